@@ -1,0 +1,131 @@
+#include "client/core/serial/Numbers.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace Zekora::Serial {
+
+std::string_view TrimBlanks(std::string_view s) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+void AppendInt(std::string& out, std::int64_t value) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, r.ptr);
+}
+
+void AppendFloat(std::string& out, float value) {
+  if (std::isnan(value)) {
+    out += "NaN";
+    return;
+  }
+  if (std::isinf(value)) {
+    out += value < 0 ? "-INF" : "INF";
+    return;
+  }
+  if (value == 0.0f) {
+    out += std::signbit(value) ? "-0" : "0";
+    return;
+  }
+  // Shortest digits first, laid out afterwards the way the store has always written them.
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
+  const bool negative = sci.front() == '-';
+  if (negative) sci.remove_prefix(1);
+  const std::size_t epos = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, epos))
+    if (c != '.') digits += c;
+  int exponent = std::atoi(std::string(sci.substr(epos + 1)).c_str());
+  if (negative) out += '-';
+  if (exponent >= 15 || exponent < -5) {
+    out += digits[0];
+    if (digits.size() > 1) {
+      out += '.';
+      out.append(digits, 1);
+    }
+    out += 'E';
+    out += exponent < 0 ? '-' : '+';
+    const int e = exponent < 0 ? -exponent : exponent;
+    if (e < 10) out += '0';
+    AppendInt(out, e);
+    return;
+  }
+  if (exponent < 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out += digits;
+    return;
+  }
+  const auto intDigits = static_cast<std::size_t>(exponent) + 1;
+  if (digits.size() <= intDigits) {
+    out += digits;
+    out.append(intDigits - digits.size(), '0');
+  } else {
+    out.append(digits, 0, intDigits);
+    out += '.';
+    out.append(digits, intDigits);
+  }
+}
+
+std::string FormatFloat(float value) {
+  std::string s;
+  AppendFloat(s, value);
+  return s;
+}
+
+bool ParseInt(std::string_view text, std::int64_t& out) {
+  std::string_view s = TrimBlanks(text);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return false;
+  std::int64_t v = 0;
+  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
+  out = v;
+  return true;
+}
+
+bool ParseFloat(std::string_view text, float& out) {
+  std::string_view s = TrimBlanks(text);
+  if (s == "INF" || s == "Infinity") {
+    out = std::numeric_limits<float>::infinity();
+    return true;
+  }
+  if (s == "-INF" || s == "-Infinity") {
+    out = -std::numeric_limits<float>::infinity();
+    return true;
+  }
+  if (s == "NaN") {
+    out = std::numeric_limits<float>::quiet_NaN();
+    return true;
+  }
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return false;
+  float v = 0;
+  auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
+  out = v;
+  return true;
+}
+
+bool ParseBool(std::string_view text, bool& out) {
+  const std::string_view s = TrimBlanks(text);
+  if (s == "true" || s == "1") {
+    out = true;
+    return true;
+  }
+  if (s == "false" || s == "0") {
+    out = false;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace Zekora::Serial
