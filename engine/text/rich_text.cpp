@@ -86,7 +86,7 @@ bool parseColour(std::string_view text, Rgba& out) {
   return true;
 }
 
-std::u32string decodeUtf8(std::string_view s) {
+std::u32string utf8ToUtf32(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());
   size_t i = 0;
@@ -121,7 +121,7 @@ std::u32string decodeUtf8(std::string_view s) {
   return out;
 }
 
-std::string encodeUtf8(std::u32string_view text) {
+std::string utf32ToUtf8(std::u32string_view text) {
   std::string out;
   out.reserve(text.size() * 2);
   for (char32_t c : text) {
@@ -147,7 +147,7 @@ std::string encodeUtf8(std::u32string_view text) {
 namespace {
 
 struct Parser {
-  RichText out;
+  Markup out;
   std::vector<Rgba> colours;
   std::vector<float> sizes;
   int bold = 0;
@@ -220,8 +220,8 @@ struct Parser {
 
 }  // namespace
 
-RichText parseRichText(std::string_view utf8, bool tags) {
-  std::u32string text = decodeUtf8(utf8);
+Markup parseMarkup(std::string_view utf8, bool tags) {
+  std::u32string text = utf8ToUtf32(utf8);
   Parser p;
   p.out.text.reserve(text.size());
   p.out.style.reserve(text.size());
@@ -229,7 +229,7 @@ RichText parseRichText(std::string_view utf8, bool tags) {
     if (tags && text[i] == U'<') {
       size_t close = text.find(U'>', i + 1);
       if (close != std::u32string::npos && close - i <= 64) {
-        std::string tag = encodeUtf8(std::u32string_view(text).substr(i + 1, close - i - 1));
+        std::string tag = utf32ToUtf8(std::u32string_view(text).substr(i + 1, close - i - 1));
         if (p.apply(tag)) {
           i = close;
           continue;

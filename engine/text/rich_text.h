@@ -30,18 +30,18 @@ struct SpanStyle {
 
 inline constexpr char32_t kSpriteChar = U'\uFFFC';
 
-struct RichText {
+struct Markup {
   std::u32string text;             // tags removed
   std::vector<std::uint16_t> style; // index into styles, one per code point of text
   std::vector<SpanStyle> styles;
 };
 
 // Decodes UTF-8 (invalid bytes become U+FFFD).
-std::u32string decodeUtf8(std::string_view utf8);
-std::string encodeUtf8(std::u32string_view text);
+std::u32string utf8ToUtf32(std::string_view utf8);
+std::string utf32ToUtf8(std::u32string_view text);
 
 // With `tags` false the markup is kept as literal text. Unknown or malformed tags are
 // literal text too, and a closing tag without its opening one is ignored.
-RichText parseRichText(std::string_view utf8, bool tags = true);
+Markup parseMarkup(std::string_view utf8, bool tags = true);
 
 }  // namespace engine

@@ -100,13 +100,13 @@ float TextShaper::ascent(float size) const {
   return size * float(f.ascender) / float(f.unitsPerEm);
 }
 
-std::shared_ptr<const TextLayout> TextShaper::layout(const TextParams& params) {
+std::shared_ptr<const ShapedText> TextShaper::layout(const TextParams& params) {
   if (auto it = cache_.find(params); it != cache_.end()) {
     lru_.splice(lru_.begin(), lru_, it->second);
     ++hits_;
     return it->second->second;
   }
-  auto result = std::make_shared<const TextLayout>(compute(params));
+  auto result = std::make_shared<const ShapedText>(compute(params));
   lru_.emplace_front(params, result);
   cache_.emplace(params, lru_.begin());
   while (cache_.size() > capacity_) {
@@ -116,9 +116,9 @@ std::shared_ptr<const TextLayout> TextShaper::layout(const TextParams& params) {
   return result;
 }
 
-TextLayout TextShaper::compute(const TextParams& params) {
-  TextLayout out;
-  RichText rt = parseRichText(params.text, params.richText);
+ShapedText TextShaper::compute(const TextParams& params) {
+  ShapedText out;
+  Markup rt = parseMarkup(params.text, params.richText);
   out.plain = rt.text;
   float top = 0;
   size_t begin = 0;
@@ -155,8 +155,8 @@ TextLayout TextShaper::compute(const TextParams& params) {
   return out;
 }
 
-void TextShaper::layoutParagraph(const RichText& rt, size_t pBegin, size_t pEnd,
-                                 const TextParams& p, float& top, TextLayout& out) {
+void TextShaper::layoutParagraph(const Markup& rt, size_t pBegin, size_t pEnd,
+                                 const TextParams& p, float& top, ShapedText& out) {
   const size_t n = pEnd - pBegin;
   const char32_t* text = rt.text.data() + pBegin;
   auto styleOf = [&](size_t i) -> const SpanStyle& { return rt.styles[rt.style[pBegin + i]]; };

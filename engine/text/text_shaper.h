@@ -39,7 +39,7 @@ struct LaidGlyph {
   float x = 0, y = 0;  // pen position on the baseline, from the layout's top-left, y down
   float size = 0;      // pixel size
   Rgba colour;
-  std::uint32_t cluster = 0;  // index into TextLayout::plain of the first code point drawn
+  std::uint32_t cluster = 0;  // index into ShapedText::plain of the first code point drawn
 };
 
 struct LaidSprite {
@@ -52,11 +52,11 @@ struct LaidSprite {
 struct LaidLine {
   float x = 0, top = 0, width = 0, height = 0, baseline = 0;
   std::uint32_t first = 0, end = 0;  // logical code point range shown on the line
-  std::uint32_t glyphBegin = 0, glyphEnd = 0;    // its glyphs in TextLayout::glyphs
-  std::uint32_t spriteBegin = 0, spriteEnd = 0;  // its sprites in TextLayout::sprites
+  std::uint32_t glyphBegin = 0, glyphEnd = 0;    // its glyphs in ShapedText::glyphs
+  std::uint32_t spriteBegin = 0, spriteEnd = 0;  // its sprites in ShapedText::sprites
 };
 
-struct TextLayout {
+struct ShapedText {
   std::u32string plain;  // the text without tags
   std::vector<LaidGlyph> glyphs;  // line by line, each line left to right
   std::vector<LaidSprite> sprites;
@@ -78,9 +78,9 @@ class TextShaper {
   TextShaper& operator=(const TextShaper&) = delete;
 
   // Cached: the same parameters give back the same layout until it falls out of the cache.
-  std::shared_ptr<const TextLayout> layout(const TextParams& params);
+  std::shared_ptr<const ShapedText> layout(const TextParams& params);
   // Always lays out anew.
-  TextLayout compute(const TextParams& params);
+  ShapedText compute(const TextParams& params);
 
   const FontLibrary& fonts() const { return *fonts_; }
   std::shared_ptr<FontLibrary> fontLibrary() const { return fonts_; }
@@ -94,13 +94,13 @@ class TextShaper {
 
  private:
   struct Paragraph;
-  void layoutParagraph(const RichText& rt, size_t begin, size_t end, const TextParams& p,
-                       float& top, TextLayout& out);
+  void layoutParagraph(const Markup& rt, size_t begin, size_t end, const TextParams& p,
+                       float& top, ShapedText& out);
 
   std::shared_ptr<FontLibrary> fonts_;
   hb_buffer_t* buffer_ = nullptr;
   size_t capacity_;
-  using Entry = std::pair<TextParams, std::shared_ptr<const TextLayout>>;
+  using Entry = std::pair<TextParams, std::shared_ptr<const ShapedText>>;
   std::list<Entry> lru_;
   std::unordered_map<TextParams, std::list<Entry>::iterator, TextParamsHash> cache_;
   size_t hits_ = 0;
