@@ -36,6 +36,15 @@ Rng::Rng(std::uint64_t seed) {
     for (auto& word : s_) word = splitmix64(state);
 }
 
+Rng Rng::from_state(std::uint64_t s0, std::uint64_t s1, std::uint64_t s2, std::uint64_t s3) {
+    Rng rng(0);
+    rng.s_[0] = s0;
+    rng.s_[1] = s1;
+    rng.s_[2] = s2;
+    rng.s_[3] = s3;
+    return rng;
+}
+
 std::uint64_t Rng::next() {
     const std::uint64_t result = rotl(s_[1] * 5, 7) * 9;
     const std::uint64_t t = s_[1] << 17;

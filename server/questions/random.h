@@ -23,6 +23,8 @@ std::uint64_t hash_text(std::string_view text);
 class Rng {
 public:
     explicit Rng(std::uint64_t seed);
+    // Starts from a raw xoshiro state (not all zero), e.g. to compare with published outputs.
+    static Rng from_state(std::uint64_t s0, std::uint64_t s1, std::uint64_t s2, std::uint64_t s3);
 
     std::uint64_t next();
     // Uniform in [0, n); n must be above 0. Rejection sampling, so no modulo bias.
