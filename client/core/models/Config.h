@@ -9,6 +9,7 @@
 #include "client/core/models/Store.h"
 #include "client/core/models/Users.h"
 #include "client/core/serial/Fields.h"
+#include "engine/core/math.h"
 
 namespace Zekora::Models {
 
@@ -116,11 +117,11 @@ struct TutorialModel {
       : title(std::move(title_)), description(std::move(description_)), buttonText(std::move(buttonText_)) {}
 };
 
-// Colours of a play screen: `bG` is a picture's resource path, the colours are hex texts.
+// Colours of a play screen: `bG` is a picture's resource path.
 struct GameThemeModel {
   std::string bG;
-  std::string pColor;
-  std::string sColor;
+  engine::Color pColor;
+  engine::Color sColor;
 };
 
 }  // namespace Zekora::Models
