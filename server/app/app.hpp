@@ -1,0 +1,44 @@
+// Everything a request handler can reach: settings, the database, the clock,
+// the code sender, and hooks one area offers another.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "server/app/clock.hpp"
+#include "server/app/config.hpp"
+#include "server/app/sender.hpp"
+#include "server/store/store.hpp"
+
+namespace norvane::server {
+
+class Router;
+
+struct Hooks {
+  // The challenge running now as the player's ChallengeModel JSON, or null.
+  // Set by the challenge area; the initial data carries what it gives.
+  std::function<nlohmann::json(Tx&, std::int64_t user_id)> current_challenge;
+};
+
+struct App {
+  ServerOptions opts;
+  Store& store;
+  const Clock& clock;
+  CodeSender& sender;
+  Hooks hooks;
+
+  std::int64_t now() const { return clock.now(); }
+  // An absolute address for a path under /media/ ("avatar/brain_1.svg").
+  std::string media_url(const std::string& path) const { return opts.base_url() + "/media/" + path; }
+};
+
+// An area of the server (accounts, avatars, matches, ...) adds its routes and hooks here.
+using AreaSetup = void (*)(Router&, App&);
+
+// Call from a static initialiser in the area's own file:
+//   static const bool registered = register_area("avatars", &setup_avatar_routes);
+bool register_area(const char* name, AreaSetup setup);
+void setup_areas(Router& router, App& app);
+
+}  // namespace norvane::server
