@@ -4,6 +4,8 @@
 
 #include "client/core/helpers/Helper.h"
 #include "client/core/serial/Numbers.h"
+#include "client/core/store/ServerForm.h"
+#include "engine/core/log.h"
 
 namespace Zekora::Helpers {
 namespace AnalyticsEvents {
@@ -102,5 +104,15 @@ std::string AnalyticsHelper::Dimension3(float score) {
 }
 
 std::string AnalyticsHelper::ValueText(float value) { return Serial::FormatFloat(value); }
+
+void AnalyticsHelper::SendAnalyticsData(engine::Node* owner, std::string_view key, float value) {
+  const Store::FormSender& send = Store::CurrentFormSender();
+  if (!send) return;
+  std::string text = ValueText(value);
+  Store::FormRequest request{std::string(kSendPath), "PUT", true, {{"key", std::string(key)}, {"value", text}}};
+  send(owner, std::move(request), [k = std::string(key), text](Store::FormReply reply) {
+    if (reply.ok) engine::LogInfo("SendAnalyticsData key:" + k + " value:" + text);
+  });
+}
 
 }  // namespace Zekora::Helpers

@@ -4,6 +4,10 @@
 #include <string>
 #include <string_view>
 
+namespace engine {
+class Node;
+}
+
 namespace Zekora::Helpers {
 
 namespace AnalyticsEvents {
@@ -162,8 +166,8 @@ class AnalyticsHelper {
   static std::string ValueText(float value);
 
   // The server analytics request: PUT "/api/send_analytics_data/" with the token and the form
-  // fields key and value. Failures are dropped. Built on the request runner
-  // (AnalyticsSend.h); declared there so this header needs no engine.
+  // fields key and value, owned by `owner`. Success is logged; failures are dropped.
+  static void SendAnalyticsData(engine::Node* owner, std::string_view key, float value);
   static constexpr std::string_view kSendPath = "/api/send_analytics_data/";
 };
 

@@ -7,6 +7,7 @@
 
 #include "client/core/models/Models.h"
 #include "client/core/serial/Fields.h"
+#include "client/core/store/ExtraData.h"
 #include "client/core/store/LocalDataModel.h"
 #include "client/core/store/RemoteConfigModel.h"
 #include "client/core/store/SavedMiniGameAverageModel.h"
@@ -45,11 +46,13 @@ struct GameData {
   // The text Save writes.
   std::string ToXmlText() const;
 
-  // Marks one server-kept flag of the user as set (value "true", type "add" in practice),
-  // resending after a growing pause until the server accepts it or `owner` goes away.
-  // Declared here, built on the request runner (ExtraData.cpp).
+  // Marks one server-kept flag of the user (value "true", type "add" in practice), resending
+  // after a growing pause until the server accepts it; it ends silently with `owner`.
   template <class Owner>
-  static void ChangeExtraData(Owner& owner, const std::string& key, const std::string& value, const std::string& type);
+  static void ChangeExtraData(Owner* owner, const std::string& key, const std::string& value, const std::string& type) {
+    if (owner == nullptr || owner->world() == nullptr) return;
+    owner->world()->StartSequence(owner, Store::ExtraDataSequence(owner, key, value, type), "add extra data " + key);
+  }
 
   // The first catalogue entry whose id equals `id`, or whose brain type and mini-game type both
   // equal the given ones; -1 means "not given". nullptr when none matches.
