@@ -127,6 +127,9 @@ void load_config_file(ServerOptions& opts, const std::string& path) {
         }
         if (!known) throw std::runtime_error("unknown rule: " + k);
       }
+    } else if (key == "matches") {
+      if (!value.is_object()) throw std::runtime_error("matches must be an object");
+      opts.matches = value;
     } else if (key == "password_hash") {
       // Only the test suite asks for fast hashing; it is never the default.
       if (value == "fast") {

@@ -64,6 +64,7 @@ struct ServerOptions {
   Economy economy;
   Rules rules;
   nlohmann::json remote_config = default_remote_config();  // A/B values served by /api/remote_config/
+  nlohmann::json matches = nlohmann::json::object();  // the match side's own settings (pairing, bots, league)
 
   std::string base_url() const;
 };

@@ -1,0 +1,165 @@
+// The match side's endpoints: matches and sets, questions, rankings,
+// challenges, the coin store, the daily prize, the video reward and the push poll.
+#include <atomic>
+#include <climits>
+#include <memory>
+
+#include "server/game/extras.hpp"
+#include "server/game/league.hpp"
+#include "server/game/matches.hpp"
+#include "server/http/router.hpp"
+#include "server/questions/questions.h"
+
+namespace norvane::server {
+namespace {
+
+using nlohmann::json;
+using game::Extras;
+using game::League;
+using game::Matches;
+using game::MatchSettings;
+
+constexpr const char* kUnknownAction = "درخواست نامعتبر است.";
+
+// The match side's state; the router's handlers share it and it lives as long as they do.
+struct Area {
+  explicit Area(App& app)
+      : settings(game::match_settings_from(app.opts.matches)),
+        league(app, settings),
+        matches(app, settings, league),
+        extras(app, settings),
+        app(app) {}
+
+  MatchSettings settings;
+  League league;
+  Matches matches;
+  Extras extras;
+  App& app;
+  std::atomic<std::int64_t> last_background{INT64_MIN};
+
+  // Bots joining and playing, turn time-outs, the league's and the challenges'
+  // ends: run from the requests themselves, at most once a second per server,
+  // so nothing waits on a thread of its own and a test's clock drives it.
+  void tick() {
+    const auto now = app.now();
+    auto last = last_background.load();
+    if (now - last < 1 && now >= last) return;
+    if (!last_background.compare_exchange_strong(last, now)) return;
+    matches.background();
+    league.rollover();
+    extras.challenges_background();
+  }
+};
+
+bool flag(const Ctx& ctx, std::string_view name) {
+  const auto v = ctx.field(name);
+  return v && (*v == "ok" || *v == "True" || *v == "true" || *v == "1");
+}
+
+void setup(Router& r, App& app) {
+  auto a = std::make_shared<Area>(app);
+  a->matches.ensure_bots();
+
+  // Every handler first lets the background work catch up.
+  auto route = [&r, a](const char* method, const char* path, void (*fn)(Area&, Ctx&)) {
+    r.add(method, path, Auth::Token, [a, fn](Ctx& ctx) {
+      a->tick();
+      fn(*a, ctx);
+    });
+  };
+
+  route("GET", "/competition/game-handler/", [](Area& a, Ctx& ctx) {
+    const auto action = ctx.field("action").value_or("");
+    if (action == "get_user_games") return ctx.json(a.matches.user_games(ctx.user_id));
+    if (action == "get_game_details")
+      return ctx.json(a.matches.game_details(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX)));
+    if (action == "start_game")
+      return ctx.json(a.matches.start_game(ctx.user_id, flag(ctx, "extra_game"), flag(ctx, "extra_with_video"),
+                                           ctx.opt_int("rival_user_id", 1, INT64_MAX)));
+    throw ApiError(400, kUnknownAction);
+  });
+  route("GET", "/competition/cancel_friendly_game/", [](Area& a, Ctx& ctx) {
+    ctx.json(a.matches.cancel_friendly(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX)));
+  });
+  route("GET", "/competition/choose/", [](Area& a, Ctx& ctx) {
+    const auto game = ctx.need_int("game_id", 1, INT64_MAX);
+    if (ctx.field("method").value_or("") == "random_multistage")
+      return ctx.json(a.matches.choose_multistage(ctx.user_id, game));
+    ctx.json(a.matches.choose(ctx.user_id, game));
+  });
+  route("PUT", "/competition/choose/", [](Area& a, Ctx& ctx) {
+    ctx.json(a.matches.change_suggestions(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX), ctx.need("change_method")));
+  });
+  route("PUT", "/competition/start/", [](Area& a, Ctx& ctx) {
+    ctx.json(a.matches.start_set(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX),
+                                 ctx.opt_int("mini_game_id", 1, INT64_MAX),
+                                 ctx.field("method").value_or("") == "random_multistage"));
+  });
+  route("POST", "/competition/create_reaction/", [](Area& a, Ctx& ctx) {
+    ctx.json(a.matches.reaction(ctx.user_id, ctx.need_int("set_id", 1, INT64_MAX), ctx.need("emoji_id")));
+  });
+  route("PUT", "/competition/see_rival_time/", [](Area& a, Ctx& ctx) {
+    ctx.json(a.matches.see_rival_time(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX)));
+  });
+  route("PUT", "/competition/catch_double_coin/", [](Area& a, Ctx& ctx) {
+    ctx.json(a.matches.double_coin(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX)));
+  });
+  route("GET", "/competition/set-handler/", [](Area& a, Ctx& ctx) {
+    if (ctx.field("action").value_or("") != "set_time") throw ApiError(400, kUnknownAction);
+    ctx.json(a.matches.set_time(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX), ctx.need_int("set_id", 1, INT64_MAX),
+                                ctx.need("token"), flag(ctx, "help_freeze_time"), flag(ctx, "help_wrong_time")));
+  });
+  route("PUT", "/competition/try_again/", [](Area& a, Ctx& ctx) {
+    ctx.json(a.matches.try_again(ctx.user_id, ctx.need_int("set_id", 1, INT64_MAX)));
+  });
+
+  route("GET", "/minigame/get_question/", [](Area& a, Ctx& ctx) {
+    const auto mode = ctx.field("question_mode").value_or("");
+    const auto mini_game = ctx.field("mini_game").value_or("");
+    if (auto set = ctx.opt_int("set_id", 1, INT64_MAX)) return ctx.json(a.matches.set_questions(ctx.user_id, *set, mini_game));
+    if (mini_game.empty()) throw missing_field("mini_game");
+    const auto difficulty = questions::parse_difficulty(ctx.field("difficulty_level").value_or("Easy"));
+    if (!difficulty) throw bad_field("difficulty_level");
+    const int count = static_cast<int>(ctx.opt_int("count", 1, a.settings.max_practice_questions).value_or(10));
+    if (mode == "Competition") {
+      if (!flag(ctx, "try_again")) throw missing_field("set_id");
+      return ctx.json(a.matches.retry_questions(ctx.user_id, mini_game));
+    }
+    if (mode == "Challenge")
+      return ctx.json(a.extras.challenge_questions(ctx.user_id, mini_game, count, static_cast<int>(*difficulty)));
+    ctx.json(a.matches.practice_questions(ctx.user_id, mini_game, count, static_cast<int>(*difficulty)));
+  });
+  route("POST", "/minigame/add_exercise_record/", [](Area& a, Ctx& ctx) {
+    ctx.json(a.extras.practice_record(ctx.user_id, ctx.need_int("mini_game", 1, INT64_MAX), ctx.need("token")));
+  });
+  route("GET", "/api/mg/rps/", [](Area& a, Ctx& ctx) {
+    const int limit = static_cast<int>(ctx.opt_int("limit", 1, a.settings.max_practice_questions).value_or(10));
+    ctx.json(json(questions::generate_rps(game::fresh_seed(), limit)));
+  });
+
+  route("GET", "/user_management/ranking_list/", [](Area& a, Ctx& ctx) {
+    ctx.json(a.league.ranking(ctx.user_id, ctx.req.query.has("weekly")));
+  });
+  route("GET", "/event/ranking_history/", [](Area& a, Ctx& ctx) { ctx.json(a.league.history()); });
+  route("GET", "/event/get_challenge_info/", [](Area& a, Ctx& ctx) { ctx.json(a.extras.challenge_info(ctx.user_id)); });
+  route("POST", "/event/create_challenge_record/", [](Area& a, Ctx& ctx) {
+    ctx.json(a.extras.challenge_record(ctx.user_id, ctx.need_int("challenge_id", 1, INT64_MAX), ctx.need("token")));
+  });
+
+  route("GET", "/store/validate_purchase/", [](Area& a, Ctx& ctx) {
+    ctx.json(a.extras.buy_product(ctx.user_id, ctx.need_int("produce_id", 1, INT64_MAX)));
+  });
+  route("PUT", "/store/earn_coin_with_video/", [](Area& a, Ctx& ctx) { ctx.json(a.extras.video_reward(ctx.user_id)); });
+  route("GET", "/store/check_daily_prize/", [](Area& a, Ctx& ctx) { ctx.json(a.extras.daily_prize(ctx.user_id)); });
+
+  route("GET", "/api/push/poll/", [](Area& a, Ctx& ctx) {
+    ctx.json(a.matches.push_poll(ctx.user_id, ctx.opt_int("since", 0, INT64_MAX).value_or(0)));
+  });
+
+  app.hooks.current_challenge = [a](Tx& tx, std::int64_t user) { return a->extras.challenge_json(tx, user); };
+}
+
+[[maybe_unused]] const bool registered = register_area("matches", &setup);
+
+}  // namespace
+}  // namespace norvane::server

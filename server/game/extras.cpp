@@ -1,0 +1,339 @@
+#include "server/game/extras.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "server/game/accounts.hpp"
+#include "server/game/calendar_rules.hpp"
+#include "server/game/players.hpp"
+#include "server/game/time_token.hpp"
+#include "server/game/wallet.hpp"
+#include "server/http/errors.hpp"
+#include "server/questions/questions.h"
+
+namespace norvane::server::game {
+
+using nlohmann::json;
+
+namespace {
+
+namespace msg {
+inline constexpr const char* bad_token = "نتیجه ارسال شده معتبر نیست.";
+inline constexpr const char* no_mini_game = "این بازی پیدا نشد.";
+inline constexpr const char* no_product = "این محصول پیدا نشد.";
+inline constexpr const char* not_for_coins = "این محصول با سکه خریدنی نیست.";
+inline constexpr const char* video_early = "هنوز زمان جایزه ویدیوی بعدی نرسیده است.";
+inline constexpr const char* video_paid = "سکه‌های جایزه ویدیو به حسابت اضافه شد.";
+inline constexpr const char* prize_taken = "جایزه روزانه امروز را قبلا گرفته‌ای. فردا دوباره سر بزن!";
+inline constexpr const char* prize_given = "جایزه روزانه ات رو بگیر!";
+inline constexpr const char* no_challenge = "در حال حاضر چالشی برگزار نمی‌شود.";
+inline constexpr const char* no_try = "برای ثبت رکورد چالش ابتدا باید بازی را شروع کنی.";
+inline constexpr const char* locked = "این بازی برای شما قفل است.";
+}  // namespace msg
+
+bool better(double a, double b, bool count) { return count ? a > b : a < b; }
+
+// The value of a reward text "coin:50,xp:10" for one key.
+std::int64_t reward_part(const std::string& text, const std::string& key) {
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    const auto comma = text.find(',', pos);
+    const auto part = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    const auto colon = part.find(':');
+    if (colon != std::string::npos && part.substr(0, colon) == key) {
+      try {
+        return std::stoll(part.substr(colon + 1));
+      } catch (const std::exception&) {
+        return 0;
+      }
+    }
+    if (comma == std::string::npos) break;
+    pos = comma + 1;
+  }
+  return 0;
+}
+
+struct Ranked {
+  std::vector<RankEntry> entries;
+  std::optional<std::size_t> at(std::int64_t user) const {
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      if (entries[i].user_id == user) return i;
+    return std::nullopt;
+  }
+};
+
+Ranked rank_challenge(Tx& tx, std::int64_t challenge, bool count) {
+  Ranked r;
+  for (const auto& row : tx.query("SELECT user_id, best, reached_at FROM challenge_entries WHERE challenge_id = ? AND "
+                                  "has_best = 1",
+                                  {challenge}))
+    r.entries.push_back({row.i64(0), row.f64(1), row.i64(2)});
+  rank_entries(r.entries, count);
+  return r;
+}
+
+}  // namespace
+
+bool Extras::count_scoring() const {
+  const auto it = app_.opts.remote_config.find("scoring_type");
+  return it != app_.opts.remote_config.end() && it->is_string() && it->get<std::string>() == "1";
+}
+
+json Extras::practice_record(std::int64_t user, std::int64_t mini_game, const std::string& token) {
+  const auto value = verify_time_token(token, std::to_string(mini_game));
+  const bool count = count_scoring();
+  if (!value || *value > (count ? s_.max_count_value : s_.max_time_value)) throw ApiError(400, msg::bad_token);
+  return app_.store.write([&](Tx& tx) {
+    const auto games = load_mini_games(tx);
+    if (!find_mini_game(games, mini_game)) throw ApiError(404, msg::no_mini_game);
+    const auto now = app_.now();
+    auto old = tx.one("SELECT best FROM exercise_records WHERE user_id = ? AND mini_game_id = ?", {user, mini_game});
+    if (!old) {
+      tx.exec("INSERT INTO exercise_records (user_id, mini_game_id, best, reached_at) VALUES (?, ?, ?, ?)",
+              {user, mini_game, *value, now});
+    } else if (better(*value, old->f64(0), count)) {
+      tx.exec("UPDATE exercise_records SET best = ?, reached_at = ? WHERE user_id = ? AND mini_game_id = ?",
+              {*value, now, user, mini_game});
+    }
+    tx.exec("INSERT INTO user_mini_games (user_id, mini_game_id) VALUES (?, ?) ON CONFLICT DO NOTHING", {user, mini_game});
+    tx.exec("UPDATE user_mini_games SET trying_number = trying_number + 1 WHERE user_id = ? AND mini_game_id = ?",
+            {user, mini_game});
+    const std::string order = count ? "best DESC" : "best ASC";
+    json out = json::array();
+    int place = 0;
+    for (const auto& r : tx.query("SELECT best FROM exercise_records WHERE mini_game_id = ? ORDER BY " + order +
+                                      ", reached_at, user_id LIMIT 3",
+                                  {mini_game}))
+      out.push_back(json{{"time", r.f64(0)}, {"place", ++place}});
+    const auto mine = tx.one("SELECT best, reached_at FROM exercise_records WHERE user_id = ? AND mini_game_id = ?",
+                             {user, mini_game});
+    const auto ahead = tx.one(std::string("SELECT COUNT(*) FROM exercise_records WHERE mini_game_id = ? AND (best ") +
+                                  (count ? ">" : "<") + " ? OR (best = ? AND (reached_at < ? OR (reached_at = ? AND "
+                                  "user_id < ?))))",
+                              {mini_game, mine->f64(0), mine->f64(0), mine->i64(1), mine->i64(1), user});
+    out.push_back(json{{"time", mine->f64(0)}, {"place", ahead->i64(0) + 1}});
+    return out;
+  });
+}
+
+json Extras::buy_product(std::int64_t user, std::int64_t product) {
+  return app_.store.write([&](Tx& tx) {
+    auto p = tx.one("SELECT items, price, price_in_coins FROM products WHERE id = ?", {product});
+    if (!p) throw ApiError(400, msg::no_product);
+    if (p->i64(2) == 0) throw ApiError(400, msg::not_for_coins);
+    json items;
+    try {
+      items = json::parse(p->text(0));
+    } catch (const json::exception&) {
+      throw ApiError(400, msg::no_product);
+    }
+    const auto ref = std::to_string(product);
+    pay(tx, app_, user, p->i64(1), "product", ref);
+    const auto coin = items.value("coin", std::int64_t{0});
+    if (coin > 0) earn(tx, app_, user, coin, "product_coin", ref);
+    const double amount = items.value("acc_amount", 0.0);
+    const auto days = items.value("acc_period", std::int64_t{0});
+    if (amount > 0 && days > 0) {
+      // A new accelerator starts now; buying while one runs extends it at the new rate.
+      const auto now = app_.now();
+      auto u = tx.one("SELECT acc_until FROM users WHERE id = ?", {user});
+      const auto from = std::max(now, u ? u->i64(0) : now);
+      tx.exec("UPDATE users SET acc_until = ?, acc_amount = ? WHERE id = ?", {from + days * 86400, amount, user});
+    }
+    return user_json(tx, app_, user, View::Own);
+  });
+}
+
+json Extras::video_reward(std::int64_t user) {
+  return app_.store.write([&](Tx& tx) {
+    const auto now = app_.now();
+    const auto& eco = app_.opts.economy;
+    const int hours = eco.integer("coin_earning_with_video_time");
+    auto last = tx.one("SELECT last_paid FROM video_rewards WHERE user_id = ?", {user});
+    if (last && !video_reward_due(last->i64(0), now, hours)) throw ApiError(400, msg::video_early);
+    // The claim row is the guard: of two claims at once only one changes it.
+    const auto claimed =
+        last ? tx.exec("UPDATE video_rewards SET last_paid = ? WHERE user_id = ? AND last_paid = ?", {now, user, last->i64(0)})
+             : tx.exec("INSERT INTO video_rewards (user_id, last_paid) VALUES (?, ?) ON CONFLICT DO NOTHING", {user, now});
+    if (claimed != 1) throw ApiError(400, msg::video_early);
+    const auto amount = eco.integer("coin_earning_with_video_amount");
+    earn(tx, app_, user, amount, "video_reward", std::to_string(now));
+    return json{{"status", "ok"}, {"description", msg::video_paid}, {"prize", "coin:" + std::to_string(amount)}};
+  });
+}
+
+json Extras::daily_prize(std::int64_t user) {
+  return app_.store.write([&](Tx& tx) {
+    const auto now = app_.now();
+    if (!daily_prize_due(tx, user, now)) throw ApiError(400, msg::prize_taken);
+    if (tx.exec("INSERT INTO daily_prizes (user_id, day) VALUES (?, ?) ON CONFLICT DO NOTHING", {user, utc_day(now)}) != 1)
+      throw ApiError(400, msg::prize_taken);
+    const auto prize = app_.opts.economy.text("prize_daily");
+    const auto coin = reward_part(prize, "coin");
+    const auto xp = reward_part(prize, "xp");
+    // The ledger row marks the day as taken, also when the prize holds no coins.
+    move_coins(tx, user, std::max<std::int64_t>(coin, 0), "daily_prize", std::to_string(utc_day(now)), now);
+    if (xp > 0) add_xp(tx, user, xp, now);
+    return json{{"status", "ok"}, {"description", msg::prize_given}, {"prize", prize}};
+  });
+}
+
+json Extras::challenge_json(Tx& tx, std::int64_t user) {
+  const auto now = app_.now();
+  auto c = tx.one(
+      "SELECT id, game, type, name, end_at, coin_required, rewards, help, score_text, main_icon, back_icon, "
+      "front_color, back_color1, back_color2 FROM challenges WHERE start_at <= ? AND end_at > ? AND settled = 0 "
+      "ORDER BY start_at DESC LIMIT 1",
+      {now, now});
+  if (!c) return nullptr;
+  const auto id = c->i64(0);
+  const bool count = c->i64(2) == 1 && count_scoring();
+  const auto ranked = rank_challenge(tx, id, count);
+  json records = json::array();
+  for (std::size_t i = 0; i < ranked.entries.size() && static_cast<int>(i) < s_.challenge_best; ++i) {
+    auto u = user_json(tx, app_, ranked.entries[i].user_id, View::Public);
+    u["score"] = ranked.entries[i].score;
+    records.push_back(u);
+  }
+  auto entry = tx.one("SELECT tries FROM challenge_entries WHERE challenge_id = ? AND user_id = ?", {id, user});
+  const int tries = entry ? entry->i32(0) : 0;
+  const auto at = ranked.at(user);
+  const int fee = challenge_fee(tries, app_.opts.economy.integer("max_free_try_challenge"), c->i32(5));
+  json rewards = json::array();
+  try {
+    rewards = json::parse(c->text(6));
+  } catch (const json::exception&) {
+  }
+  return json{{"id", id},
+              {"game", c->i64(1)},
+              {"end_date", utc_seconds_z_text(c->i64(4))},
+              {"main_icon", c->text(9)},
+              {"help", c->text(7)},
+              {"back_icon", c->text(10)},
+              {"rewards", rewards},
+              {"name", c->text(3)},
+              {"score_text", c->text(8)},
+              {"type", c->i64(2)},
+              {"user_rank", at ? static_cast<std::int64_t>(*at + 1) : 0},
+              {"user_score", at ? ranked.entries[*at].score : 0.0},
+              {"records", records},
+              {"coin_required", fee},
+              {"num_of_try", tries},
+              {"front_color", c->text(11)},
+              {"back_color1", c->text(12)},
+              {"change_menu_style", false},
+              {"back_color2", c->text(13)}};
+}
+
+json Extras::challenge_info(std::int64_t user) {
+  challenges_background();
+  return app_.store.read([&](Tx& tx) {
+    auto c = challenge_json(tx, user);
+    if (c.is_null()) throw ApiError(404, msg::no_challenge);
+    return c;
+  });
+}
+
+json Extras::challenge_questions(std::int64_t user, const std::string& mini_game, int count, int difficulty) {
+  challenges_background();
+  return app_.store.write([&](Tx& tx) {
+    const auto now = app_.now();
+    const auto games = load_mini_games(tx);
+    const MiniGame* g = find_mini_game(games, mini_game);
+    if (!g) throw ApiError(400, msg::no_mini_game);
+    auto c = tx.one("SELECT id, coin_required FROM challenges WHERE start_at <= ? AND end_at > ? AND settled = 0 AND "
+                    "type = 1 AND game = ? ORDER BY start_at DESC LIMIT 1",
+                    {now, now, g->id});
+    if (!c) throw ApiError(404, msg::no_challenge);
+    const auto me = load_player(tx, app_, user);
+    const auto unlocked = unlocked_mini_games(tx, games, *me);
+    if (std::find(unlocked.begin(), unlocked.end(), g->id) == unlocked.end()) throw ApiError(400, msg::locked);
+    const auto id = c->i64(0);
+    tx.exec("INSERT INTO challenge_entries (challenge_id, user_id) VALUES (?, ?) ON CONFLICT DO NOTHING", {id, user});
+    const auto tries = tx.one("SELECT tries FROM challenge_entries WHERE challenge_id = ? AND user_id = ?", {id, user})->i32(0);
+    const int fee = challenge_fee(tries, app_.opts.economy.integer("max_free_try_challenge"), c->i32(1));
+    pay(tx, app_, user, fee, "challenge_fee", std::to_string(id));
+    tx.exec("UPDATE challenge_entries SET tries = tries + 1, open_tries = open_tries + 1 WHERE challenge_id = ? AND "
+            "user_id = ? AND tries = ?",
+            {id, user, std::int64_t{tries}});
+    const auto d = static_cast<questions::Difficulty>(std::clamp(difficulty, 0, 2));
+    questions::ModelOptions o;
+    o.first_id = 1;
+    // Every try of every player gets other questions.
+    const auto seed = questions::mix_seed(static_cast<std::uint64_t>(id) * 1000003ULL + static_cast<std::uint64_t>(user),
+                                          static_cast<std::uint64_t>(tries));
+    return json(questions::make_question_models(g->name, d, seed, std::clamp(count, 1, s_.max_practice_questions), o));
+  });
+}
+
+json Extras::challenge_record(std::int64_t user, std::int64_t challenge, const std::string& token) {
+  const auto value = verify_time_token(token, std::to_string(user));
+  return app_.store.write([&](Tx& tx) {
+    const auto now = app_.now();
+    auto c = tx.one("SELECT type FROM challenges WHERE id = ? AND start_at <= ? AND end_at > ? AND settled = 0",
+                    {challenge, now, now});
+    if (!c) throw ApiError(404, msg::no_challenge);
+    const bool count = count_scoring();
+    if (!value || *value > (count ? s_.max_count_value : s_.max_time_value)) throw ApiError(400, msg::bad_token);
+    // Only a try that was opened (and paid for) may be recorded, once.
+    if (tx.exec("UPDATE challenge_entries SET open_tries = open_tries - 1 WHERE challenge_id = ? AND user_id = ? AND "
+                "open_tries > 0",
+                {challenge, user}) != 1)
+      throw ApiError(400, msg::no_try);
+    auto e = tx.one("SELECT best, has_best FROM challenge_entries WHERE challenge_id = ? AND user_id = ?", {challenge, user});
+    if (e->i64(1) == 0 || better(*value, e->f64(0), count))
+      tx.exec("UPDATE challenge_entries SET best = ?, has_best = 1, reached_at = ? WHERE challenge_id = ? AND user_id = ?",
+              {*value, now, challenge, user});
+    const auto ranked = rank_challenge(tx, challenge, count);
+    const auto at = ranked.at(user);
+    return json{{"time", ranked.entries[*at].score}, {"place", static_cast<std::int64_t>(*at + 1)}};
+  });
+}
+
+void Extras::challenges_background() {
+  const auto now = app_.now();
+  // Settle every challenge that ended: rank, book prizes as event rewards.
+  std::vector<std::int64_t> ended;
+  app_.store.read([&](Tx& tx) {
+    for (const auto& r : tx.query("SELECT id FROM challenges WHERE end_at <= ? AND settled = 0 ORDER BY id", {now}))
+      ended.push_back(r.i64(0));
+  });
+  for (auto id : ended) {
+    app_.store.write([&](Tx& tx) {
+      if (tx.exec("UPDATE challenges SET settled = 1 WHERE id = ? AND settled = 0", {id}) != 1) return;
+      auto c = tx.one("SELECT type FROM challenges WHERE id = ?", {id});
+      const bool count = c && c->i64(0) == 1 && count_scoring();
+      const auto ranked = rank_challenge(tx, id, count);
+      // The challenge as it stood at its end, for the player's result card.
+      tx.exec("UPDATE challenges SET settled = 0 WHERE id = ?", {id});
+      for (std::size_t i = 0; i < ranked.entries.size() && i < s_.challenge_prizes.size(); ++i) {
+        const auto& p = s_.challenge_prizes[i];
+        const auto user = ranked.entries[i].user_id;
+        auto card = challenge_json(tx, user);
+        tx.exec(
+            "INSERT INTO event_rewards (user_id, type, rank, score, extra_data, coin, xp, reward_score, sundry, "
+            "created_at) VALUES (?, 1, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {user, static_cast<std::int64_t>(i + 1), ranked.entries[i].score, card.is_null() ? "" : card.dump(),
+             std::int64_t{p.coin}, std::int64_t{p.xp}, p.score, p.sundry, now});
+      }
+      tx.exec("UPDATE challenges SET settled = 1 WHERE id = ?", {id});
+    });
+  }
+  if (!s_.auto_challenges) return;
+  // One mini-game challenge per league week, on a mini-game picked by the week.
+  const auto week = week_of(now);
+  app_.store.write([&](Tx& tx) {
+    if (tx.one("SELECT 1 FROM challenges WHERE start_at = ? AND type = 1", {week.start})) return;
+    const auto games = load_mini_games(tx);
+    if (games.empty()) return;
+    const auto& g = games[static_cast<std::size_t>((week.start / (7 * 86400)) % static_cast<std::int64_t>(games.size()))];
+    json rewards = json::array();
+    for (const auto& p : s_.challenge_prizes) rewards.push_back(reward_json(p.coin, p.xp, p.score, p.sundry));
+    tx.exec(
+        "INSERT INTO challenges (game, type, name, start_at, end_at, coin_required, rewards) VALUES (?, 1, '', ?, ?, ?, "
+        "?) ON CONFLICT DO NOTHING",
+        {g.id, week.start, week.end, std::int64_t{s_.challenge_fee}, rewards.dump()});
+  });
+}
+
+}  // namespace norvane::server::game

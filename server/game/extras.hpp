@@ -1,0 +1,44 @@
+// What a player does outside matches: practice records, the coin store, the
+// daily prize, the video reward and the weekly challenge.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "server/app/app.hpp"
+#include "server/game/match_settings.hpp"
+
+namespace norvane::server::game {
+
+class Extras {
+ public:
+  Extras(App& app, const MatchSettings& settings) : app_(app), s_(settings) {}
+
+  // Keeps the player's best practice value of a mini-game (the smaller time, or
+  // the larger count when plays are scored by count) and gives the best records
+  // followed by the player's own with its place.
+  nlohmann::json practice_record(std::int64_t user, std::int64_t mini_game, const std::string& token);
+
+  // Buys a coin-priced product: coins and an experience accelerator.
+  nlohmann::json buy_product(std::int64_t user, std::int64_t product);
+  nlohmann::json video_reward(std::int64_t user);
+  nlohmann::json daily_prize(std::int64_t user);
+
+  // The running challenge as this player sees it, or null when none runs.
+  nlohmann::json challenge_json(Tx& tx, std::int64_t user);
+  nlohmann::json challenge_info(std::int64_t user);
+  // Questions of a challenge play: the free tries first, then each for the fee.
+  nlohmann::json challenge_questions(std::int64_t user, const std::string& mini_game, int count, int difficulty);
+  nlohmann::json challenge_record(std::int64_t user, std::int64_t challenge, const std::string& token);
+
+  // Opens this week's challenge when none runs and settles the ended ones.
+  void challenges_background();
+
+ private:
+  bool count_scoring() const;
+  App& app_;
+  const MatchSettings& s_;
+};
+
+}  // namespace norvane::server::game

@@ -1,0 +1,150 @@
+#include "server/game/league.hpp"
+
+#include <algorithm>
+
+#include "server/game/accounts.hpp"
+#include "server/game/calendar_rules.hpp"
+
+namespace norvane::server::game {
+
+using nlohmann::json;
+
+namespace {
+
+json prize_table(const std::vector<Prize>& prizes) {
+  json out = json::array();
+  for (const auto& p : prizes) out.push_back(reward_json(p.coin, p.xp, p.score, p.sundry));
+  return out;
+}
+
+json users_json(Tx& tx, const App& app, const std::vector<std::int64_t>& ids) {
+  json out = json::array();
+  for (auto id : ids) out.push_back(user_json(tx, app, id, View::Public));
+  return out;
+}
+
+}  // namespace
+
+void League::add_score(Tx& tx, std::int64_t user, double score) {
+  if (score == 0) return;
+  if (tx.one("SELECT 1 FROM bot_users WHERE user_id = ?", {user})) return;
+  const auto now = app_.now();
+  const auto week = week_of(now).start;
+  tx.exec(
+      "INSERT INTO league_scores (week_start, user_id, score, reached_at) VALUES (?, ?, ?, ?) "
+      "ON CONFLICT (week_start, user_id) DO UPDATE SET score = league_scores.score + excluded.score, "
+      "reached_at = excluded.reached_at",
+      {week, user, score, now});
+  tx.exec("UPDATE users SET weekly_score = weekly_score + ? WHERE id = ?", {score, user});
+}
+
+json League::ranking(std::int64_t user, bool weekly) {
+  rollover();
+  return app_.store.read([&](Tx& tx) {
+    const auto now = app_.now();
+    const auto week = week_of(now);
+    // Both boards rank the same way: higher score first, then who got there first, then the id.
+    std::vector<RankEntry> entries;
+    if (weekly) {
+      for (const auto& r : tx.query("SELECT user_id, score, reached_at FROM league_scores WHERE week_start = ? AND "
+                                    "score > 0 AND user_id NOT IN (SELECT user_id FROM bot_users)",
+                                    {week.start}))
+        entries.push_back({r.i64(0), r.f64(1), r.i64(2)});
+    } else {
+      for (const auto& r : tx.query(
+               "SELECT id, score, created_at FROM users WHERE score > 0 AND id NOT IN (SELECT user_id FROM bot_users)"))
+        entries.push_back({r.i64(0), r.f64(1), r.i64(2)});
+    }
+    rank_entries(entries);
+    std::vector<std::int64_t> best, around;
+    for (std::size_t i = 0; i < entries.size() && static_cast<int>(i) < s_.league_best; ++i)
+      best.push_back(entries[i].user_id);
+    const auto me = std::find_if(entries.begin(), entries.end(), [&](const RankEntry& e) { return e.user_id == user; });
+    if (me != entries.end()) {
+      const auto at = me - entries.begin();
+      const auto from = std::max<std::ptrdiff_t>(0, at - s_.league_around);
+      const auto to = std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(entries.size()), at + s_.league_around + 1);
+      for (auto i = from; i < to; ++i) around.push_back(entries[static_cast<std::size_t>(i)].user_id);
+    } else {
+      // A player without score yet stands below everyone who has some.
+      const auto from = std::max<std::ptrdiff_t>(0, static_cast<std::ptrdiff_t>(entries.size()) - s_.league_around);
+      for (auto i = from; i < static_cast<std::ptrdiff_t>(entries.size()); ++i)
+        around.push_back(entries[static_cast<std::size_t>(i)].user_id);
+      around.push_back(user);
+    }
+    return json{{"best", users_json(tx, app_, best)},
+                {"around_me", users_json(tx, app_, around)},
+                {"date_of_weekend", utc_minutes_text(week.end)},
+                {"rewards", weekly ? prize_table(s_.league_prizes) : json::array()}};
+  });
+}
+
+json League::history() {
+  rollover();
+  return app_.store.read([&](Tx& tx) {
+    json out = json::array();
+    for (const auto& r : tx.query("SELECT week_start, winners FROM league_weeks ORDER BY week_start DESC LIMIT " +
+                                  std::to_string(std::max(0, s_.history_weeks)))) {
+      std::vector<std::int64_t> ids;
+      try {
+        ids = json::parse(r.text(1)).get<std::vector<std::int64_t>>();
+      } catch (const json::exception&) {
+      }
+      // The date of a past week is its end, when its winners were known.
+      out.push_back(json{{"date", utc_seconds_text(r.i64(0) + 7 * 86400)}, {"users", users_json(tx, app_, ids)}});
+    }
+    return out;
+  });
+}
+
+int League::rollover() {
+  const auto now = app_.now();
+  const auto current = week_of(now).start;
+  std::vector<std::int64_t> weeks;
+  app_.store.read([&](Tx& tx) {
+    for (const auto& r : tx.query("SELECT DISTINCT week_start FROM league_scores WHERE week_start < ? AND week_start "
+                                  "NOT IN (SELECT week_start FROM league_weeks) ORDER BY week_start",
+                                  {current}))
+      weeks.push_back(r.i64(0));
+  });
+  int settled = 0;
+  for (auto week : weeks) {
+    app_.store.write([&](Tx& tx) {
+      if (tx.exec("INSERT INTO league_weeks (week_start, settled_at) VALUES (?, ?) ON CONFLICT (week_start) DO NOTHING",
+                  {week, now}) != 1)
+        return;
+      std::vector<RankEntry> entries;
+      for (const auto& r : tx.query("SELECT user_id, score, reached_at FROM league_scores WHERE week_start = ? AND "
+                                    "score > 0 AND user_id NOT IN (SELECT user_id FROM bot_users)",
+                                    {week}))
+        entries.push_back({r.i64(0), r.f64(1), r.i64(2)});
+      rank_entries(entries);
+      std::vector<std::int64_t> winners;
+      for (std::size_t i = 0; i < entries.size() && i < s_.league_prizes.size(); ++i) {
+        const auto& p = s_.league_prizes[i];
+        winners.push_back(entries[i].user_id);
+        // Booked now, paid when the initial data hands it over.
+        tx.exec(
+            "INSERT INTO event_rewards (user_id, type, rank, score, extra_data, coin, xp, reward_score, sundry, "
+            "created_at) VALUES (?, 0, ?, ?, '', ?, ?, ?, ?, ?)",
+            {entries[i].user_id, static_cast<std::int64_t>(i + 1), entries[i].score, std::int64_t{p.coin},
+             std::int64_t{p.xp}, p.score, p.sundry, now});
+      }
+      tx.exec("UPDATE league_weeks SET winners = ? WHERE week_start = ?", {json(winners).dump(), week});
+      ++settled;
+    });
+  }
+  if (settled > 0) {
+    // The weekly column shows the running week again.
+    app_.store.write([&](Tx& tx) {
+      tx.exec(
+          "UPDATE users SET weekly_score = COALESCE((SELECT score FROM league_scores WHERE week_start = ? AND "
+          "user_id = users.id), 0) WHERE weekly_score <> COALESCE((SELECT score FROM league_scores WHERE "
+          "week_start = ? AND user_id = users.id), 0)",
+          {current, current});
+    });
+  }
+  return settled;
+}
+
+}  // namespace norvane::server::game
