@@ -1,6 +1,7 @@
 #include "client/core/serial/Json.h"
 
 #include <cmath>
+#include <limits>
 
 namespace Zekora::Serial::detail {
 
@@ -46,7 +47,12 @@ bool JsonToInt(const nlohmann::json& j, std::int64_t min, std::int64_t max, std:
 
 bool JsonToFloat(const nlohmann::json& j, float& out, std::string& error) {
   if (j.is_number()) {
-    out = j.get<float>();
+    // Beyond the float range the value becomes an infinity (a plain cast would be undefined).
+    const double d = j.get<double>();
+    constexpr double kMax = std::numeric_limits<float>::max();
+    out = d > kMax ? std::numeric_limits<float>::infinity()
+          : d < -kMax ? -std::numeric_limits<float>::infinity()
+                      : static_cast<float>(d);
     return true;
   }
   if (j.is_string() && ParseFloat(j.get_ref<const std::string&>(), out)) return true;
