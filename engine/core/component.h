@@ -9,6 +9,7 @@
 // Behaviours are components with game code; their references to screen parts
 // are bound by name when they wake (see Bind).
 #include <nlohmann/json_fwd.hpp>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,20 @@ class Binder;
 class LoadContext;
 struct DrawContext;
 struct PointerEvent;
+
+// What a component (a canvas group, a mask) does to the subtree below its node:
+// the tree walk that draws and hit-tests asks every enabled component.
+struct SubtreeEffect {
+  float alpha = 1;            // multiplies the alpha of everything below
+  bool interactable = true;   // false: widgets below ignore taps but still catch them
+  bool blocksPointer = true;  // false: pointer input passes through the subtree
+  bool ignoreParents = false; // the values above replace the inherited ones
+  bool clip = false;          // drawing and hits below are cut to this node's rect
+};
+
+// Properties tweens and animators drive on components (see ReadChannel).
+enum class AnimChannel { Alpha, Colour, Fill };
+enum class Key { Backspace, Enter };
 
 class Component {
  public:
@@ -73,6 +88,19 @@ class Component {
   virtual void OnDrag(PointerEvent& /*e*/) {}
   virtual void OnEndDrag(PointerEvent& /*e*/) {}
 
+  // Subtree effect of this component; false when it has none (most components).
+  virtual bool GetSubtreeEffect(SubtreeEffect& /*out*/) const { return false; }
+
+  // Keyboard focus (input fields): typed text and keys go to the focused component.
+  virtual void OnText(std::string_view /*utf8*/) {}
+  virtual void OnKey(Key /*key*/) {}
+  virtual void OnFocusChanged(bool /*focused*/) {}
+
+  // Animated values: Alpha is v[0]; Colour is r, g, b, a; Fill is v[0]. False
+  // when the component has no such property.
+  virtual bool ReadChannel(AnimChannel /*ch*/, float /*v*/[4]) const { return false; }
+  virtual bool WriteChannel(AnimChannel /*ch*/, const float /*v*/[4]) { return false; }
+
   bool wantsUpdate() const { return wantsUpdate_; }
   bool wantsLayout() const { return wantsLayout_; }
 
@@ -84,8 +112,11 @@ class Component {
   friend class Node;
   friend class World;
   friend class ComponentRegistry;
+  friend class Prefabs;
   Node* node_ = nullptr;
   std::string typeName_;
+  std::shared_ptr<const nlohmann::json> refs_;  // "refs" of the prefab entry: name -> path
+  void WakeUp();
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;

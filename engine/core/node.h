@@ -30,7 +30,7 @@ struct RectTransform {
   Vec2 LocalPositionIn(Vec2 parentSize, Vec2 parentPivot) const {
     Vec2 pmin = -Mul(parentPivot, parentSize);
     Vec2 amin = pmin + Mul(anchorMin, parentSize), amax = pmin + Mul(anchorMax, parentSize);
-    return Lerp(amin, amax, pivot) + anchoredPosition;
+    return amin + Mul(amax - amin, pivot) + anchoredPosition;
   }
 };
 
@@ -136,6 +136,7 @@ class Node {
 
  private:
   friend class World;
+  friend class Prefabs;
   void AttachTo(World* world);
   void UpdateActiveInHierarchy(bool parentActive);
   void Lifecycle_Activate();
@@ -155,6 +156,7 @@ class Node {
   bool destroyed_ = false;
   bool persistent_ = false;
   bool isRoot_ = false;
+  bool pathStop_ = false;  // paths are written from below this node
   Vec2 rootSize_;  // for the top nodes: the screen size
 };
 

@@ -12,6 +12,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/node.h"
 
 namespace engine {
 

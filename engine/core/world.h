@@ -18,6 +18,7 @@
 
 #include "engine/core/node.h"
 #include "engine/render/draw_list.h"
+#include "engine/render/traverse.h"
 #include "engine/sequence/sequence.h"
 
 namespace engine {
@@ -62,6 +63,7 @@ class World {
 
   // Scenes by name (assets/Scenes/<name>.json). LoadScene switches at once;
   // LoadSceneAsync switches at the start of the next frame.
+  // A scene that cannot be built leaves the current one in place (error logged).
   bool LoadScene(std::string_view name);
   std::shared_ptr<SceneLoadOperation> LoadSceneAsync(std::string_view name);
   const std::string& sceneName() const { return sceneName_; }
@@ -120,6 +122,7 @@ class World {
   void RunHooks(FramePhase phase, float dt);
   void LayoutNode(Node* n);
   void CollectSubtreeIds(Node* n, std::unordered_set<uint64_t>& ids);
+  bool IsLiveComponent(Component* c) const;
 
   Vec2 designSize_;
   std::unique_ptr<Node> screen_;
@@ -148,6 +151,10 @@ class World {
   double time_ = 0;
   float lastDt_ = 0;
   int64_t frame_ = 0;
+  std::unordered_set<Component*> liveComponents_;  // woken and not yet gone
+  int layoutCount_ = 0;                             // live components with a Layout step
+  std::vector<VisitItem> visitScratch_;
+  bool stepping_ = false;  // inside Step: destruction waits for the end of the frame
   bool inUpdate_ = false;
   bool tearingDown_ = false;
 };
