@@ -1,0 +1,379 @@
+#include "engine/render/sdl/sdl_backend.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+
+#include "engine/image/picture_library.h"
+#include "engine/input/input.h"
+#include "engine/render/sdl/geometry.h"
+
+namespace engine::media {
+
+namespace {
+
+SDL_Color ToSdl(const Color& c) {
+  auto b = [](float v) { return Uint8(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); };
+  return {b(c.r), b(c.g), b(c.b), b(c.a)};
+}
+
+bool EnvSaysSoftware() {
+  const char* v = std::getenv("NORVANE_RENDERER");
+  return v && std::strcmp(v, "software") == 0;
+}
+
+void WarnOnce(const std::string& what) {
+  static std::unordered_set<std::string> told;
+  if (told.insert(what).second) spdlog::warn("{}", what);
+}
+
+}  // namespace
+
+std::unique_ptr<SdlBackend> SdlBackend::Create(const WindowOptions& window, std::string& error,
+                                               SdlBackendOptions options) {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = std::string("cannot start SDL video: ") + SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<SdlBackend> b(new SdlBackend());
+  b->design_ = window.designSize;
+  Uint32 flags = options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+  if (window.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  b->window_ = SDL_CreateWindow(window.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                std::max(1, window.width), std::max(1, window.height), flags);
+  if (!b->window_) {
+    error = std::string("cannot open the window: ") + SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(b->window_, 135, 240);
+  if (!options.software && !EnvSaysSoftware())
+    b->renderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  if (!b->renderer_) {
+    b->renderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    b->software_ = true;
+  }
+  if (!b->renderer_) {
+    error = std::string("cannot make a renderer: ") + SDL_GetError();
+    return nullptr;  // the destructor closes the window
+  }
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(b->renderer_, &info) == 0) {
+    b->rendererName_ = info.name;
+    if (std::strcmp(info.name, "software") == 0) b->software_ = true;
+  }
+  SDL_SetRenderDrawBlendMode(b->renderer_, SDL_BLENDMODE_BLEND);
+  b->painter_.iconSheet = [] () -> SDL_Surface* {
+    PictureLibrary* lib = GetPictureLibrary();
+    if (!lib) return nullptr;
+    PictureInfo info = lib->Find(kTextIconSheet);
+    return info.found ? lib->Surface(info.handle) : nullptr;
+  };
+  return b;
+}
+
+SdlBackend::~SdlBackend() {
+  for (auto& [key, tex] : textures_) SDL_DestroyTexture(tex);
+  for (auto& [key, entry] : texts_)
+    if (entry.texture) SDL_DestroyTexture(entry.texture);
+  if (target_) SDL_DestroyTexture(target_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+double SdlBackend::NowSeconds() const {
+  return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
+}
+
+Vec2 SdlBackend::WindowToDesign(Vec2 p) const {
+  if (scale_ <= 0) return p;
+  return (p - offset_) / scale_;
+}
+
+bool SdlBackend::PumpEvents(InputQueue& input) {
+  // Mouse positions come in window points; the renderer may have more pixels (high DPI).
+  int ww = 1, wh = 1, ow = 1, oh = 1;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  float kx = ww > 0 ? float(ow) / float(ww) : 1.f, ky = wh > 0 ? float(oh) / float(wh) : 1.f;
+  auto at = [&](int x, int y) { return WindowToDesign({float(x) * kx, float(y) * ky}); };
+  bool open = true;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT: open = false; break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT) {
+          pointerDown_ = true;
+          input.PointerDown(at(e.button.x, e.button.y));
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        if (pointerDown_) input.PointerMove(at(e.motion.x, e.motion.y));
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT && pointerDown_) {
+          pointerDown_ = false;
+          input.PointerUp(at(e.button.x, e.button.y));
+        }
+        break;
+      case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) input.BackKey();
+        else if (e.key.keysym.sym == SDLK_BACKSPACE) input.Backspace();
+        else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) input.Enter();
+        break;
+      case SDL_TEXTINPUT: input.TextInput(e.text.text); break;
+      default: break;
+    }
+  }
+  return open;
+}
+
+void SdlBackend::EnsureTarget() {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  w = std::max(w, 1);
+  h = std::max(h, 1);
+  if (target_ && w == targetW_ && h == targetH_) return;
+  if (target_) SDL_DestroyTexture(target_);
+  target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  targetW_ = w;
+  targetH_ = h;
+  haveFrame_ = false;
+}
+
+void SdlBackend::Render(const DrawList& list) {
+  EnsureTarget();
+  if (PictureLibrary* lib = GetPictureLibrary(); lib && lib->generation() != pictureGeneration_) {
+    for (auto& [key, tex] : textures_) SDL_DestroyTexture(tex);
+    textures_.clear();
+    pictureGeneration_ = lib->generation();
+  }
+  design_ = list.screenSize;
+  scale_ = std::min(float(targetW_) / design_.x, float(targetH_) / design_.y);
+  offset_ = {(float(targetW_) - design_.x * scale_) / 2, (float(targetH_) - design_.y * scale_) / 2};
+  if (target_) SDL_SetRenderTarget(renderer_, target_);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_Color bg = ToSdl(list.clearColor);
+  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+  SDL_FRect screen{offset_.x, offset_.y, design_.x * scale_, design_.y * scale_};
+  SDL_RenderFillRectF(renderer_, &screen);
+  for (const auto& c : list.commands) DrawCommand(c);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  if (target_) {
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderCopy(renderer_, target_, nullptr, nullptr);
+  }
+  SDL_RenderPresent(renderer_);
+  haveFrame_ = target_ != nullptr;
+  if (++frame_ % 120 == 0) DropStale();
+}
+
+void SdlBackend::DropStale() {
+  for (auto it = texts_.begin(); it != texts_.end();) {
+    if (it->second.owner.expired() || frame_ - it->second.lastFrame > 240) {
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      it = texts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void SdlBackend::SetClip(const engine::DrawCommand& c) {
+  Rect view{offset_.x, offset_.y, design_.x * scale_, design_.y * scale_};
+  if (c.clipped) view = view.Intersect({offset_.x + c.clip.x * scale_, offset_.y + c.clip.y * scale_,
+                                        c.clip.w * scale_, c.clip.h * scale_});
+  SDL_Rect r{int(std::floor(view.x)), int(std::floor(view.y)), int(std::ceil(view.w)), int(std::ceil(view.h))};
+  SDL_RenderSetClipRect(renderer_, &r);
+}
+
+void SdlBackend::DrawCommand(const engine::DrawCommand& c) {
+  if (c.color.a <= 0 && c.kind != DrawKind::GradientRect) return;
+  if (c.clipped && (c.clip.w <= 0 || c.clip.h <= 0)) return;
+  SetClip(c);
+  switch (c.kind) {
+    case DrawKind::Picture:
+    case DrawKind::SolidRect:
+    case DrawKind::GradientRect: DrawPicture(c); break;
+    case DrawKind::Line: DrawLine(c); break;
+    case DrawKind::Text: DrawText(c); break;
+  }
+}
+
+SDL_Texture* SdlBackend::PictureTexture(uint64_t handle, bool grey) {
+  uint64_t key = handle * 2 + (grey ? 1 : 0);
+  if (auto it = textures_.find(key); it != textures_.end()) return it->second;
+  PictureLibrary* lib = GetPictureLibrary();
+  SDL_Surface* s = !lib ? nullptr : grey ? lib->GreySurface(handle) : lib->Surface(handle);
+  SDL_Texture* tex = s ? SDL_CreateTextureFromSurface(renderer_, s) : nullptr;
+  if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  textures_[key] = tex;
+  return tex;
+}
+
+void SdlBackend::DrawMesh(const Mesh& mesh, const Affine2& toScreen, SDL_Texture* texture) {
+  if (mesh.indices.empty()) return;
+  std::vector<SDL_Vertex> v(mesh.vertices.size());
+  for (size_t i = 0; i < v.size(); ++i) {
+    const MeshVertex& m = mesh.vertices[i];
+    Vec2 p = offset_ + toScreen.Apply(m.pos) * scale_;
+    v[i].position = {p.x, p.y};
+    v[i].color = ToSdl(m.color);
+    v[i].tex_coord = {m.uv.x, m.uv.y};
+  }
+  SDL_RenderGeometry(renderer_, texture, v.data(), int(v.size()), mesh.indices.data(), int(mesh.indices.size()));
+}
+
+void SdlBackend::DrawPicture(const engine::DrawCommand& c) {
+  SDL_Texture* tex = nullptr;
+  Vec2 size;
+  if (!c.picture.empty()) {
+    PictureLibrary* lib = GetPictureLibrary();
+    PictureInfo info = lib ? lib->Find(c.picture) : PictureInfo{};
+    if (!info.found) {
+      WarnOnce(lib ? lib->Error(c.picture) : "no picture library for \"" + c.picture + "\"");
+      return;
+    }
+    tex = PictureTexture(info.handle, c.greyOut);
+    size = info.size;
+  }
+  DrawMesh(CommandMesh(c, size), c.transform, tex);
+  if (c.shine) DrawShine(c, tex);
+}
+
+void SdlBackend::DrawShine(const engine::DrawCommand& c, SDL_Texture* texture) {
+  // A slanted band of light moves across with the phase; added on top, and only
+  // where the picture itself is drawn when it has no slicing to follow.
+  bool sliced = c.slice[0] > 0 || c.slice[1] > 0 || c.slice[2] > 0 || c.slice[3] > 0;
+  SDL_Texture* tex = sliced || c.fill != FillMethod::None ? nullptr : texture;
+  const Rect& r = c.local;
+  const int columns = 24;
+  const float halfWidth = 0.12f, slant = 0.3f;
+  float centre = -halfWidth - slant + std::clamp(c.shinePhase, 0.f, 1.f) * (1 + 2 * halfWidth + 2 * slant);
+  Mesh m;
+  for (int i = 0; i <= columns; ++i) {
+    float u = float(i) / float(columns);
+    for (int row = 0; row < 2; ++row) {
+      float vTop = float(row);  // 0 top, 1 bottom
+      float d = std::abs(u + slant * (1 - vTop) - centre);
+      float glow = std::max(0.f, 1 - d / halfWidth) * 0.55f * c.color.a;
+      MeshVertex mv;
+      mv.pos = {r.x + r.w * u, r.y + r.h * (1 - vTop)};
+      mv.uv = {u, vTop};
+      mv.color = {1, 1, 1, glow};
+      m.vertices.push_back(mv);
+    }
+  }
+  for (int i = 0; i < columns; ++i) {
+    int a = i * 2;
+    for (int k : {a, a + 2, a + 3, a, a + 3, a + 1}) m.indices.push_back(k);
+  }
+  if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_ADD);
+  else SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_ADD);
+  DrawMesh(m, c.transform, tex);
+  if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  else SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+void SdlBackend::DrawLine(const engine::DrawCommand& c) {
+  Color col = c.color;
+  if (c.greyOut) {
+    float l = 0.299f * col.r + 0.587f * col.g + 0.114f * col.b;
+    col = {l, l, l, col.a};
+  }
+  DrawMesh(Stroke(LinePath(c.points, c.smooth), c.lineWidth, col), Affine2{}, nullptr);
+}
+
+void SdlBackend::DrawText(const engine::DrawCommand& c) {
+  if (!c.text || c.text->glyphs.empty() || !c.text->backendData) return;
+  const TextLayout& layout = *c.text;
+  Vec2 axis = c.transform.ApplyVector({1, 0});
+  float ppu = std::max(0.05f, axis.Length() * scale_);
+  const void* key = layout.backendData.get();
+  TextEntry& e = texts_[key];
+  bool fresh = e.texture && !e.owner.expired() && e.owner.lock() == layout.backendData;
+  // Redrawn when the text or its size on the screen changed.
+  if (fresh) {
+    int tw = 0, th = 0;
+    SDL_QueryTexture(e.texture, nullptr, nullptr, &tw, &th);
+    float wantW = e.size.x * ppu;
+    if (std::abs(float(tw) - wantW) > 1.5f) fresh = false;
+  }
+  if (!fresh) {
+    if (e.texture) SDL_DestroyTexture(e.texture);
+    e = TextEntry{};
+    TextImage img = painter_.Paint(layout, ppu);
+    if (img.rgba.empty()) return;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(img.rgba.data(), img.width, img.height, 32, img.width * 4,
+                                                        SDL_PIXELFORMAT_RGBA32);
+    if (!s) return;
+    e.texture = SDL_CreateTextureFromSurface(renderer_, s);
+    SDL_FreeSurface(s);
+    if (!e.texture) return;
+    SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+    e.owner = layout.backendData;
+    e.origin = img.origin;
+    e.size = {float(img.width) / ppu, float(img.height) / ppu};
+  }
+  e.lastFrame = frame_;
+  // Layout positions run down from the rect's top-left; node space runs up.
+  float left = c.local.x + e.origin.x, top = c.local.y + c.local.h - e.origin.y;
+  Rect r{left, top - e.size.y, e.size.x, e.size.y};
+  Mesh m = SimpleQuad(r);
+  for (auto& v : m.vertices) v.color = {1, 1, 1, c.color.a};
+  DrawMesh(m, c.transform, e.texture);
+}
+
+bool SdlBackend::ReadFrame(int& width, int& height, std::vector<std::uint8_t>& rgba, std::string& error) {
+  if (!haveFrame_ || !target_) {
+    error = "nothing has been drawn yet";
+    return false;
+  }
+  width = targetW_;
+  height = targetH_;
+  rgba.assign(size_t(width) * size_t(height) * 4, 0);
+  SDL_SetRenderTarget(renderer_, target_);
+  int rc = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), width * 4);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  if (rc != 0) {
+    error = std::string("cannot read the frame: ") + SDL_GetError();
+    return false;
+  }
+  return true;
+}
+
+bool SdlBackend::Screenshot(const std::string& pngPath, std::string& error) {
+  int w = 0, h = 0;
+  std::vector<std::uint8_t> rgba;
+  if (!ReadFrame(w, h, rgba, error)) return false;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!s) {
+    error = std::string("cannot wrap the frame: ") + SDL_GetError();
+    return false;
+  }
+  // The window has no transparency: a screenshot is opaque.
+  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  int rc = IMG_SavePNG(s, pngPath.c_str());
+  SDL_FreeSurface(s);
+  if (rc != 0) {
+    error = "cannot write " + pngPath + ": " + IMG_GetError();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace engine::media

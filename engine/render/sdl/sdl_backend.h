@@ -1,0 +1,91 @@
+#pragma once
+// The game's window: an SDL2 window showing the portrait design screen scaled to
+// fit (letterboxed), drawn by the GPU renderer or, where there is none (Xvfb, old
+// drivers), by SDL's software renderer. Every frame is drawn into an off-screen
+// target first, so a screenshot is exactly what the window shows.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/backend.h"
+#include "engine/render/sdl/text_painter.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace engine {
+class PictureLibrary;
+}
+
+namespace engine::media {
+
+struct Mesh;
+
+struct SdlBackendOptions {
+  bool software = false;  // skip the GPU renderer
+  bool hidden = false;    // no visible window (benchmarks)
+};
+
+class SdlBackend : public RenderBackend {
+ public:
+  // Null with the reason in `error` when no window can be opened.
+  static std::unique_ptr<SdlBackend> Create(const WindowOptions& window, std::string& error,
+                                            SdlBackendOptions options = {});
+  ~SdlBackend() override;
+
+  bool PumpEvents(InputQueue& input) override;
+  void Render(const DrawList& list) override;
+  bool Screenshot(const std::string& pngPath, std::string& error) override;
+  bool IsHeadless() const override { return false; }
+  double NowSeconds() const override;
+
+  const std::string& rendererName() const { return rendererName_; }
+  bool software() const { return software_; }
+  // Window pixels per design unit, and where the design screen starts in the window.
+  float scale() const { return scale_; }
+  Vec2 offset() const { return offset_; }
+  Vec2 WindowToDesign(Vec2 windowPixel) const;
+  // Reads the last frame's pixels (RGBA); false when it cannot.
+  bool ReadFrame(int& width, int& height, std::vector<std::uint8_t>& rgba, std::string& error);
+
+ private:
+  SdlBackend() = default;
+  struct TextEntry {
+    std::weak_ptr<void> owner;
+    SDL_Texture* texture = nullptr;
+    Vec2 origin, size;  // layout units
+    int64_t lastFrame = 0;
+  };
+  void DrawCommand(const engine::DrawCommand& c);
+  void DrawPicture(const engine::DrawCommand& c);
+  void DrawShine(const engine::DrawCommand& c, SDL_Texture* texture);
+  void DrawLine(const engine::DrawCommand& c);
+  void DrawText(const engine::DrawCommand& c);
+  void DrawMesh(const Mesh& mesh, const Affine2& toScreen, SDL_Texture* texture);
+  SDL_Texture* PictureTexture(uint64_t handle, bool grey);
+  void SetClip(const engine::DrawCommand& c);
+  void EnsureTarget();
+  void DropStale();
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* target_ = nullptr;
+  int targetW_ = 0, targetH_ = 0;
+  std::string rendererName_;
+  bool software_ = false;
+  bool haveFrame_ = false;
+  Vec2 design_{1080, 1920};
+  float scale_ = 0.5f;
+  Vec2 offset_;
+  int64_t frame_ = 0;
+  uint64_t pictureGeneration_ = 0;
+  std::unordered_map<uint64_t, SDL_Texture*> textures_;  // picture handle * 2 (+1 grey)
+  std::unordered_map<const void*, TextEntry> texts_;
+  TextPainter painter_;
+  bool pointerDown_ = false;
+};
+
+}  // namespace engine::media
