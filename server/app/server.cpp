@@ -90,7 +90,9 @@ int GameServer::bind() {
     res.set_content(iq_model("error", text).dump(), "application/json; charset=utf-8");
     return httplib::Server::HandlerResponse::Handled;
   }));
-  s.set_pre_routing_handler([this](const httplib::Request& hreq, httplib::Response& res) {
+  // One catch-all handler per method: the router does the matching. (A pre-routing
+  // handler would run before the body has been read.)
+  const auto serve = [this](const httplib::Request& hreq, httplib::Response& res) {
     Request req;
     req.method = hreq.method;
     req.path = hreq.path;
@@ -104,16 +106,20 @@ int GameServer::bind() {
       if (!hreq.body.empty() && (type.empty() || type.rfind("application/x-www-form-urlencoded", 0) == 0)) {
         req.form = parse_fields(hreq.body, limit);
       }
-    } catch (const FieldTooLong& e) {
+    } catch (const FieldTooLong&) {
       res.status = 413;
       res.set_content(iq_model("error", texts::too_large).dump(), "application/json; charset=utf-8");
-      return httplib::Server::HandlerResponse::Handled;
+      return;
     }
     Reply r = handle(req);
     res.status = r.status;
     res.set_content(std::move(r.body), r.content_type);
-    return httplib::Server::HandlerResponse::Handled;
-  });
+  };
+  s.Get(".*", serve);
+  s.Post(".*", serve);
+  s.Put(".*", serve);
+  s.Patch(".*", serve);
+  s.Delete(".*", serve);
   const int port = o.port == 0 ? s.bind_to_any_port(o.host) : (s.bind_to_port(o.host, o.port) ? o.port : -1);
   if (port <= 0) throw std::runtime_error("cannot listen on " + o.host + ":" + std::to_string(o.port));
   port_ = port;
