@@ -119,6 +119,15 @@ void ImageLoader::Cancel(Ticket ticket) {
   }
 }
 
+bool ImageLoader::Waiting(Ticket ticket) const {
+  for (const auto& [url, download] : downloads_) {
+    for (const auto& waiter : download.waiters) {
+      if (waiter.first == ticket) return true;
+    }
+  }
+  return false;
+}
+
 void ImageLoader::Finished(const std::string& url, HttpResponse response) {
   auto node = downloads_.extract(url);
   if (node.empty()) return;

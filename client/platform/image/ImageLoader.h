@@ -46,6 +46,8 @@ class ImageLoader {
   Ticket Load(const std::string& url, Ready onReady);
   // Forgets a waiting target (it went away); the download itself goes on for the cache.
   void Cancel(Ticket ticket);
+  // True while `ticket` waits for its download (false once served, failed or cancelled).
+  bool Waiting(Ticket ticket) const;
 
   std::filesystem::path CachePath(const std::string& url) const;
   std::size_t downloadsInFlight() const { return downloads_.size(); }

@@ -33,13 +33,26 @@ class TestServer {
  public:
   TestServer() {
     server_.set_tcp_nodelay(true);
-    // Every request is recorded before its handler runs.
+    // Short keep-alive, so stopping the server does not wait for idle connections.
+    server_.set_keep_alive_timeout(1);
+    // Every request is recorded before its handler runs; its body, read only for the
+    // handler, is added once the handler is done.
     server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
       SeenRequest seen{req.method, req.target, req.body, {}};
       for (const auto& [k, v] : req.headers) seen.headers.emplace(k, v);
       std::lock_guard lock(mutex_);
       requests_.push_back(std::move(seen));
+      pending_.emplace_back(&req, requests_.size() - 1);
       return httplib::Server::HandlerResponse::Unhandled;
+    });
+    server_.set_post_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+      std::lock_guard lock(mutex_);
+      for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+        if (it->first != &req) continue;
+        requests_[it->second].body = req.body;
+        pending_.erase(it);
+        break;
+      }
     });
   }
   ~TestServer() { Stop(); }
@@ -78,6 +91,7 @@ class TestServer {
   int port_ = 0;
   mutable std::mutex mutex_;
   std::vector<SeenRequest> requests_;
+  std::vector<std::pair<const httplib::Request*, std::size_t>> pending_;  // body not yet known
 };
 
 // Accepts TCP connections and either never sends a byte back (hangs up at once or keeps
