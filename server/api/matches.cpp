@@ -35,7 +35,7 @@ struct Area {
   Matches matches;
   Extras extras;
   App& app;
-  std::atomic<std::int64_t> last_background{INT64_MIN};
+  std::atomic<std::int64_t> last_background{0};
 
   // Bots joining and playing, turn time-outs, the league's and the challenges'
   // ends: run from the requests themselves, at most once a second per server,
@@ -43,7 +43,7 @@ struct Area {
   void tick() {
     const auto now = app.now();
     auto last = last_background.load();
-    if (now - last < 1 && now >= last) return;
+    if (now == last) return;
     if (!last_background.compare_exchange_strong(last, now)) return;
     matches.background();
     league.rollover();
@@ -134,7 +134,8 @@ void setup(Router& r, App& app) {
   });
   route("GET", "/api/mg/rps/", [](Area& a, Ctx& ctx) {
     const int limit = static_cast<int>(ctx.opt_int("limit", 1, a.settings.max_practice_questions).value_or(10));
-    ctx.json(json(questions::generate_rps(game::fresh_seed(), limit)));
+    const auto first = ctx.opt_int("first_question_id", 1, INT32_MAX - questions::kMaxQuestionCount).value_or(1);
+    ctx.json(json(questions::generate_rps(game::fresh_seed(), limit, static_cast<int>(first))));
   });
 
   route("GET", "/user_management/ranking_list/", [](Area& a, Ctx& ctx) {
