@@ -200,6 +200,15 @@ Mesh CommandMesh(const DrawCommand& c, Vec2 pictureSize) {
     m = Filled(r, c.fill, c.fillAmount, c.fillOrigin, c.fillClockwise);
   } else if (sliced && !c.picture.empty()) {
     m = NineSlice(r, pictureSize, c.slice);
+  } else if (c.kind == DrawKind::GradientRect && c.gradient == GradientKind::FourCorner) {
+    // Four corners blend across the whole rect; two triangles alone would show their seam.
+    const int n = 8;
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        float x0 = r.x + r.w * float(i) / n, x1 = r.x + r.w * float(i + 1) / n;
+        float y0 = r.y + r.h * float(j) / n, y1 = r.y + r.h * float(j + 1) / n;
+        m.AddQuad(At(r, x0, y0), At(r, x1, y0), At(r, x1, y1), At(r, x0, y1));
+      }
   } else {
     m = SimpleQuad(r);
   }

@@ -43,6 +43,7 @@ class SdlBackend : public RenderBackend {
   double NowSeconds() const override;
 
   const std::string& rendererName() const { return rendererName_; }
+  SDL_Window* window() const { return window_; }
   bool software() const { return software_; }
   // Window pixels per design unit, and where the design screen starts in the window.
   float scale() const { return scale_; }
