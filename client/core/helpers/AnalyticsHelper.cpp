@@ -24,7 +24,10 @@ std::string Tutorial(std::string_view key) { return Join("Tutorial:", Helper::un
 std::string Tutorial2(std::string_view key) { return Join("Tutorial2:", Helper::underscoreToCamelCase(key)); }
 std::string GameSettingsMusic(bool on) { return on ? "GameSettings:Music:On" : "GameSettings:Music:Off"; }
 std::string AvatarSelectItem(std::string_view part, int itemId) {
-  return Join(Join("Avatar:SelectItem:", part), ":" + std::to_string(itemId));
+  std::string s = Join("Avatar:SelectItem:", part);
+  s += ':';
+  s += std::to_string(itemId);
+  return s;
 }
 std::string AvatarByeItemSuccess(std::string_view item) { return Join("Avatar:ByeItem:Success:", item); }
 std::string AvatarByeItemNotEnoughCoin(std::string_view item) { return Join("Avatar:ByeItem:NotEnoughCoin:", item); }

@@ -46,7 +46,7 @@ bool IsNil(const pugi::xml_node& node) {
   return false;
 }
 
-const char* NodeText(const pugi::xml_node& node) { return node.text().get(); }
+const char* NodeText(const pugi::xml_node& node) { return node.child_value(); }
 
 std::string DescribeBadValue(const pugi::xml_node& node, const char* what) {
   std::string path;

@@ -6,6 +6,9 @@
 //
 // Reading starts from the defaults and overwrites what is present; unknown elements are
 // ignored. A value that does not parse makes the whole read fail.
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -13,6 +16,7 @@
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "client/core/serial/DateTime.h"
@@ -30,8 +34,15 @@ class XmlOut {
   explicit XmlOut(std::string& out) : out_(out) {}
 
   void Indent() {
-    out_ += '\n';
-    out_.append(static_cast<std::size_t>(depth_) * 2, ' ');
+    static constexpr std::string_view kLineStarts =
+        "\n                                                                ";
+    const std::size_t width = static_cast<std::size_t>(depth_) * 2 + 1;
+    if (width <= kLineStarts.size()) {
+      out_.append(kLineStarts.data(), width);
+    } else {
+      out_ += '\n';
+      out_.append(width - 1, ' ');
+    }
   }
   void Leaf(const char* name, std::string_view text) {
     Indent();
@@ -202,35 +213,79 @@ class XmlIn {
       return true;
     } else {
       static_assert(Record<T>, "no XML form for this type");
-      FieldReader fr{*this, node, pugi::xml_node()};
+      // One pass over the children finds each member's element; members normally come in
+      // declaration order, so the next expected name is tried before the table.
+      const FieldIndex& index = FieldIndex::Of<T>();
+      const std::size_t count = index.names.size();
+      if (count > FieldIndex::kMaxFields) {
+        error = std::string(T::kXmlName) + " has more members than the reader can hold";
+        return false;
+      }
+      // Raw element pointers: an array of pugi::xml_node would construct each one out of line.
+      std::array<pugi::xml_node_struct*, FieldIndex::kMaxFields> found;
+      std::fill_n(found.begin(), count, nullptr);
+      std::size_t expect = 0;
+      for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) continue;
+        const char* name = child.name();
+        std::size_t k = count;
+        if (expect < count && index.names[expect] && std::strcmp(index.names[expect], name) == 0) {
+          k = expect;
+        } else if (auto it = index.byName.find(name); it != index.byName.end()) {
+          k = it->second;
+        }
+        if (k == count) continue;  // unknown element
+        if (!found[k]) found[k] = child.internal_object();
+        expect = k + 1;
+      }
+      FieldReader fr{*this, found.data()};
       T::Visit(out, fr);
       return fr.ok;
     }
   }
 
+  // The element names of a record's members in declaration order (null for members the store
+  // does not hold), built once per record type.
+  struct FieldIndex {
+    static constexpr std::size_t kMaxFields = 64;
+    std::vector<const char*> names;
+    std::unordered_map<std::string_view, std::size_t> byName;
+
+    struct Collector {
+      FieldIndex& index;
+      template <class M>
+      void operator()(const Field& f, M&) {
+        const bool stored = !(f.flags & kNoXml);
+        if (stored) index.byName.emplace(f.name, index.names.size());
+        index.names.push_back(stored ? f.name : nullptr);
+      }
+    };
+
+    template <class T>
+    static const FieldIndex& Of() {
+      static const FieldIndex index = [] {
+        FieldIndex built;
+        T sample{};
+        Collector c{built};
+        T::Visit(sample, c);
+        return built;
+      }();
+      static_assert(sizeof(T) > 0);
+      return index;
+    }
+  };
+
   struct FieldReader {
     XmlIn& in;
-    const pugi::xml_node& parent;
-    pugi::xml_node cursor;  // where the search for the next member starts
+    pugi::xml_node_struct* const* found;
+    std::size_t next = 0;
     bool ok = true;
-
-    pugi::xml_node Find(const char* name) {
-      // Members normally come in declaration order, so the search starts after the last one.
-      for (pugi::xml_node n = cursor ? cursor : parent.first_child(); n; n = n.next_sibling())
-        if (n.type() == pugi::node_element && std::strcmp(n.name(), name) == 0) return n;
-      if (cursor)
-        for (pugi::xml_node n = parent.first_child(); n && n != cursor; n = n.next_sibling())
-          if (n.type() == pugi::node_element && std::strcmp(n.name(), name) == 0) return n;
-      return pugi::xml_node();
-    }
 
     template <class M>
     void operator()(const Field& f, M& member) {
-      if (!ok || (f.flags & kNoXml)) return;
-      pugi::xml_node n = Find(f.name);
-      if (!n) return;
-      cursor = n.next_sibling();
-      if (!in.Read(n, member, f.item)) ok = false;
+      pugi::xml_node_struct* element = found[next++];
+      if (!ok || (f.flags & kNoXml) || element == nullptr) return;
+      if (!in.Read(pugi::xml_node(element), member, f.item)) ok = false;
     }
   };
 
@@ -246,8 +301,11 @@ class XmlIn {
 // Renders `root` as a whole document under the element `rootName`.
 template <class T>
 std::string ToXml(const T& root, const char* rootName) {
+  // The file is rewritten whole many times a run; starting at the last size saves the copies
+  // of a growing buffer.
+  static std::atomic<std::size_t> lastSize{4096};
   std::string out;
-  out.reserve(4096);
+  out.reserve(lastSize.load(std::memory_order_relaxed) + 1024);
   out += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<";
   out += rootName;
   out += " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
@@ -266,6 +324,7 @@ std::string ToXml(const T& root, const char* rootName) {
     out += rootName;
     out += '>';
   }
+  lastSize.store(out.size(), std::memory_order_relaxed);
   return out;
 }
 
