@@ -3,9 +3,12 @@
 // analytics counters). They go through one sender, installed at start-up by whoever owns the
 // request runner, so this code needs no HTTP and tests can answer them by hand.
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "client/core/models/Generic.h"
 
 namespace engine {
 class Node;
@@ -33,5 +36,22 @@ using FormSender = std::function<void(engine::Node* owner, FormRequest request, 
 // The sender in use; empty until one is installed.
 FormSender& CurrentFormSender();
 void SetFormSender(FormSender sender);
+
+// Sends the form requests through the request runner `Runner<IQModel>` (the game's
+// WebServiceController), owned by the given screen object. Call once at start-up:
+//   Zekora::Store::UseRequestRunner<Zekora::Controllers::WebServiceController>();
+template <template <class> class Runner>
+void UseRequestRunner() {
+  SetFormSender([](engine::Node* owner, FormRequest request, std::function<void(FormReply)> done) {
+    Runner<Models::IQModel> runner;
+    for (auto& [key, value] : request.fields) runner.data.AddField(key, value);
+    runner.Request(
+        owner, request.path, request.method, request.needToken,
+        [done](long long code, Models::IQModel) { done(FormReply{true, code, ""}); },
+        [done](long long code, std::string error, std::optional<Models::IQModel>) {
+          done(FormReply{false, code, std::move(error)});
+        });
+  });
+}
 
 }  // namespace Zekora::Store

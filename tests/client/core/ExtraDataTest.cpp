@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -146,4 +147,54 @@ TEST_F(FakeServer, AnalyticsCounterIsSentAndFailuresAreDropped) {
   EXPECT_TRUE(log.Contains("SendAnalyticsData key:coinsPaid value:-20"));
   EXPECT_FALSE(log.Contains("wonTheBot"));
   EXPECT_EQ(log.Count(engine::LogLevel::Error) + log.Count(engine::LogLevel::Warning), 0u);
+}
+
+namespace {
+
+// Stands in for the request runner: remembers each request and lets the test answer it.
+template <class T>
+struct RecordingRunner {
+  struct FormFields {
+    std::vector<std::pair<std::string, std::string>> fields;
+    void AddField(std::string k, std::string v) { fields.emplace_back(std::move(k), std::move(v)); }
+  } data;
+  struct Call {
+    std::string uri, method;
+    bool needToken;
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::function<void(long long, T)> onSuccess;
+    std::function<void(long long, std::string, std::optional<Zekora::Models::IQModel>)> onError;
+  };
+  static inline std::vector<Call> calls;
+  template <class S, class E>
+  void Request(engine::Node*, std::string uri, std::string method, bool needToken, S onSuccess, E onError) {
+    calls.push_back({std::move(uri), std::move(method), needToken, data.fields, std::move(onSuccess), std::move(onError)});
+  }
+};
+
+}  // namespace
+
+TEST(FormSender, GoesThroughTheRequestRunner) {
+  using Runner = RecordingRunner<Zekora::Models::IQModel>;
+  Runner::calls.clear();
+  Zekora::Store::UseRequestRunner<RecordingRunner>();
+  std::vector<FormReply> replies;
+  auto& send = Zekora::Store::CurrentFormSender();
+  send(nullptr, FormRequest{"/a/", "PUT", true, {{"key", "k"}, {"value", "1"}}}, [&](FormReply r) { replies.push_back(r); });
+  send(nullptr, FormRequest{"/b/", "POST", false, {}}, [&](FormReply r) { replies.push_back(r); });
+  ASSERT_EQ(Runner::calls.size(), 2u);
+  EXPECT_EQ(Runner::calls[0].uri, "/a/");
+  EXPECT_EQ(Runner::calls[0].method, "PUT");
+  EXPECT_TRUE(Runner::calls[0].needToken);
+  EXPECT_EQ(Runner::calls[0].fields, (std::vector<std::pair<std::string, std::string>>{{"key", "k"}, {"value", "1"}}));
+  EXPECT_FALSE(Runner::calls[1].needToken);
+  EXPECT_TRUE(replies.empty());
+  Runner::calls[0].onSuccess(202, Zekora::Models::IQModel{});
+  Runner::calls[1].onError(0, "Couldn't connect", std::nullopt);
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_TRUE(replies[0].ok);
+  EXPECT_EQ(replies[0].code, 202);
+  EXPECT_FALSE(replies[1].ok);
+  EXPECT_EQ(replies[1].error, "Couldn't connect");
+  Zekora::Store::SetFormSender(nullptr);
 }
