@@ -96,6 +96,10 @@ class Component {
   virtual void OnKey(Key /*key*/) {}
   virtual void OnFocusChanged(bool /*focused*/) {}
 
+  // The text this component shows (texts, input fields); null when none. The
+  // testing driver reads texts through it.
+  virtual const std::string* DisplayedText() const { return nullptr; }
+
   // Animated values: Alpha is v[0]; Colour is r, g, b, a; Fill is v[0]. False
   // when the component has no such property.
   virtual bool ReadChannel(AnimChannel /*ch*/, float /*v*/[4]) const { return false; }

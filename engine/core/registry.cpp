@@ -5,6 +5,7 @@
 #include "engine/core/assets.h"
 #include "engine/core/log.h"
 #include "engine/core/node.h"
+#include "engine/render/pictures.h"
 
 namespace engine {
 
@@ -63,6 +64,12 @@ Color LoadContext::Colour(const nlohmann::json& j, const char* key, Color def) c
 std::string LoadContext::ResourcePath(const nlohmann::json& j, const char* key) const {
   std::string p = String(j, key);
   if (!p.empty() && !IsSafeResourcePath(p)) FailAt(key, "resource path \"" + p + "\" leaves the asset folder");
+  return p;
+}
+
+std::string LoadContext::PicturePath(const nlohmann::json& j, const char* key) const {
+  std::string p = ResourcePath(j, key);
+  if (!p.empty() && !GetPictureSource().Find(p).found) FailAt(key, "missing resource \"" + p + "\" (no .svg or .png)");
   return p;
 }
 
@@ -139,7 +146,7 @@ void Binder::operator()(std::string_view name, Node*& ref) { ref = Resolve(name)
 
 void Binder::Missing(std::string_view name, std::string_view why) {
   missing_.emplace_back(name);
-  LogWarning(owner_->typeName() + " on '" + (owner_->node() ? owner_->node()->Path() : std::string("?")) +
+  LogWarning((owner_->typeName().empty() ? std::string("behaviour") : owner_->typeName()) + " on '" + (owner_->node() ? owner_->node()->Path() : std::string("?")) +
              "': screen part '" + std::string(name) + "' " + std::string(why));
 }
 

@@ -43,6 +43,9 @@ class LoadContext {
   Color Colour(const nlohmann::json& j, const char* key, Color def) const;
   // Picture/prefab path; checked to stay inside the asset folder.
   std::string ResourcePath(const nlohmann::json& j, const char* key) const;
+  // A picture path that must exist (assets/<path>.svg or .png): a missing one fails
+  // naming the file, the field and the picture.
+  std::string PicturePath(const nlohmann::json& j, const char* key) const;
 };
 
 // "#rrggbb", "#rrggbbaa", a few names, or [r, g, b(, a)] in 0..1. False if malformed.

@@ -139,9 +139,14 @@ void InputSystem::Move(Vec2 world) {
     MakeEvent(up, world, delta);
     if (HandlerAlive(clickHandler_)) clickHandler_->OnPointerUp(up);
     clickHandler_ = nullptr;
+    // The first drag step carries the whole way from the press, so the deltas
+    // a handler adds up always equal the finger's movement.
     PointerEvent begin;
     MakeEvent(begin, world, world - pressPosition_);
     if (HandlerAlive(dragHandler_)) dragHandler_->OnBeginDrag(begin);
+    PointerEvent first;
+    MakeEvent(first, world, world - pressPosition_);
+    if (HandlerAlive(dragHandler_)) dragHandler_->OnDrag(first);
   } else if (dragging_) {
     PointerEvent e;
     MakeEvent(e, world, delta);

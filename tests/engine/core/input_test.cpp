@@ -74,7 +74,7 @@ TEST_F(InputFixture, TapVersusDragAroundTheThreshold) {
   } cases[] = {
       {0, {"pad:down", "pad:up", "pad:click"}},
       {15, {"pad:down", "pad:up", "pad:click"}},  // a shaky finger still taps
-      {60, {"pad:down", "pad:up(drag)", "pad:begin", "pad:drag", "pad:end"}},
+      {60, {"pad:down", "pad:up(drag)", "pad:begin", "pad:drag", "pad:drag", "pad:end"}},
   };
   for (auto& c : cases) {
     j.clear();

@@ -1,0 +1,142 @@
+#include "engine/testing/driver.h"
+
+#include <cmath>
+
+#include "engine/core/component.h"
+#include "engine/render/traverse.h"
+
+namespace engine {
+
+TestDriver::TestDriver(Vec2 designSize, double step) : world_(std::make_unique<World>(designSize)), step_(step) {
+  world_->SetBackend(&backend_);
+}
+
+TestDriver::~TestDriver() { world_.reset(); }
+
+bool TestDriver::StartScene(std::string_view name) {
+  if (!world_->LoadScene(name)) return false;
+  Frame();
+  return true;
+}
+
+void TestDriver::Advance(double seconds) {
+  int frames = std::max(1, static_cast<int>(std::lround(seconds / step_)));
+  for (int i = 0; i < frames; ++i) Frame();
+}
+
+Vec2 TestDriver::WorldPosition(std::string_view path) const {
+  Node* n = Find(path);
+  if (!n) return {};
+  return n->LocalToWorld(n->LocalRect().Center());
+}
+
+Vec2 TestDriver::ScreenPosition(std::string_view path) const {
+  Vec2 w = WorldPosition(path);
+  return {w.x, world_->designSize().y - w.y};
+}
+
+bool TestDriver::Reachable(std::string_view path, Node*& node, Vec2& screen) {
+  lastError_.clear();
+  node = Find(path);
+  if (!node) {
+    lastError_ = "no node at \"" + std::string(path) + "\"";
+    return false;
+  }
+  if (!node->activeInHierarchy()) {
+    lastError_ = "\"" + std::string(path) + "\" is not active";
+    return false;
+  }
+  Vec2 world = WorldPosition(path);
+  Node* hit = world_->input().HitTest(world);
+  bool ours = hit && (hit == node || node->IsAncestorOf(hit) || hit->IsAncestorOf(node));
+  if (!ours) {
+    lastError_ = "\"" + std::string(path) + "\" is covered by " + (hit ? "\"" + hit->Path() + "\"" : std::string("nothing that takes input"));
+    return false;
+  }
+  screen = {world.x, world_->designSize().y - world.y};
+  return true;
+}
+
+bool TestDriver::Tap(std::string_view path) {
+  Node* n;
+  Vec2 at;
+  if (!Reachable(path, n, at)) return false;
+  world_->input().queue().PointerDown(at);
+  Frame();
+  world_->input().queue().PointerUp(at);
+  Frame();
+  return true;
+}
+
+bool TestDriver::Drag(std::string_view path, Vec2 delta, double seconds) {
+  Node* n;
+  Vec2 at;
+  if (!Reachable(path, n, at)) return false;
+  auto& q = world_->input().queue();
+  q.PointerDown(at);
+  Frame();
+  int frames = std::max(2, static_cast<int>(std::lround(seconds / step_)));
+  Vec2 screenDelta{delta.x, -delta.y};
+  for (int i = 1; i <= frames; ++i) {
+    q.PointerMove(at + screenDelta * (static_cast<float>(i) / static_cast<float>(frames)));
+    Frame();
+  }
+  q.PointerUp(at + screenDelta);
+  Frame();
+  return true;
+}
+
+bool TestDriver::Swipe(std::string_view path, SwipeDirection direction, float distance) {
+  Vec2 d;
+  switch (direction) {
+    case SwipeDirection::Left: d = {-distance, 0}; break;
+    case SwipeDirection::Right: d = {distance, 0}; break;
+    case SwipeDirection::Up: d = {0, distance}; break;
+    case SwipeDirection::Down: d = {0, -distance}; break;
+    case SwipeDirection::None: break;
+  }
+  return Drag(path, d, 0.15);
+}
+
+bool TestDriver::Type(std::string_view path, std::string_view utf8) {
+  if (!Tap(path)) return false;
+  Node* n = Find(path);
+  Component* f = world_->input().focused();
+  if (!f || !n || f->node() != n) {
+    lastError_ = "\"" + std::string(path) + "\" took no keyboard focus";
+    return false;
+  }
+  world_->input().queue().TextInput(std::string(utf8));
+  Frame();
+  return true;
+}
+
+void TestDriver::PressBack() {
+  world_->input().queue().BackKey();
+  Frame();
+}
+
+std::string TestDriver::TextOf(std::string_view path) const {
+  Node* n = Find(path);
+  if (!n) return {};
+  for (auto& c : n->components())
+    if (const std::string* t = c->DisplayedText()) return *t;
+  return {};
+}
+
+bool TestDriver::IsVisible(std::string_view path) {
+  Node* n = Find(path);
+  if (!n || !n->activeInHierarchy() || n->destroyed()) return false;
+  std::vector<VisitItem> items;
+  CollectDrawOrder(world_->screen(), items);
+  for (auto& it : items) {
+    if (it.node != n) continue;
+    if (it.alpha <= 0.001f) return false;
+    Vec2 s = n->Size();
+    const Affine2& m = it.toWorld;  // scales of every parent included
+    return std::fabs(s.x * s.y * (m.a * m.d - m.b * m.c)) > 0.001f;
+  }
+  return false;
+}
+
+}  // namespace engine

@@ -1,0 +1,70 @@
+#pragma once
+// Drives the engine headless the way a player would, for whole-screen tests:
+//
+//   engine::TestDriver d;
+//   d.StartScene("welcome");
+//   d.Tap("Canvas/btn_guest");
+//   d.Advance(0.5);
+//   EXPECT_EQ(d.TextOf("Canvas/txt_error"), "...");
+//
+// Time moves only when the test says so, in fixed steps. Taps and drags go
+// through the real input path (hit-testing included): a node that is hidden
+// or covered by something else is not tapped, and the call says why.
+#include <string>
+#include <string_view>
+
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/render/backend.h"
+
+namespace engine {
+
+class TestDriver {
+ public:
+  explicit TestDriver(Vec2 designSize = {1080, 1920}, double step = 1.0 / 60.0);
+  ~TestDriver();
+  TestDriver(const TestDriver&) = delete;
+  TestDriver& operator=(const TestDriver&) = delete;
+
+  World& world() { return *world_; }
+  HeadlessBackend& backend() { return backend_; }
+  double step() const { return step_; }
+
+  // Loads the scene and runs one frame so every Start has run.
+  bool StartScene(std::string_view name);
+  // Runs frames of `step` until `seconds` have passed (at least one frame).
+  void Advance(double seconds);
+  void Frame() { world_->Step(static_cast<float>(step_)); }
+
+  Node* Find(std::string_view path) const { return world_->Find(path); }
+
+  // Press and release at the node's centre, one frame apart.
+  bool Tap(std::string_view path);
+  // Presses at the node's centre, moves by `delta` (design units, y up) over
+  // `seconds`, and lifts.
+  bool Drag(std::string_view path, Vec2 delta, double seconds = 0.25);
+  bool Swipe(std::string_view path, SwipeDirection direction, float distance = 400);
+  // Taps the field to focus it, then types; each character passes the field's rules.
+  bool Type(std::string_view path, std::string_view utf8);
+  void PressBack();
+
+  // What the first component on the node that shows text shows ("" when none).
+  std::string TextOf(std::string_view path) const;
+  // Active in the tree, not faded out by its groups, and with some size on screen.
+  bool IsVisible(std::string_view path);
+  // The node's centre on the screen: design units, origin top-left, y down.
+  Vec2 ScreenPosition(std::string_view path) const;
+  Vec2 WorldPosition(std::string_view path) const;
+
+  // Why the last Tap/Drag/Type returned false.
+  const std::string& lastError() const { return lastError_; }
+
+ private:
+  bool Reachable(std::string_view path, Node*& node, Vec2& screen);
+  HeadlessBackend backend_;
+  std::unique_ptr<World> world_;
+  double step_;
+  std::string lastError_;
+};
+
+}  // namespace engine
