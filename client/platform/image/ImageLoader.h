@@ -50,6 +50,7 @@ class ImageLoader {
   bool Waiting(Ticket ticket) const;
 
   std::filesystem::path CachePath(const std::string& url) const;
+  HttpClient& client() const { return http_; }
   std::size_t downloadsInFlight() const { return downloads_.size(); }
 
  private:
