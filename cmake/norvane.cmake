@@ -3,6 +3,12 @@
 # Warnings are errors in our code (not in the system headers we include).
 function(norvane_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+  # GCC 12 reports maybe-uninitialized inside std::variant and std::optional at -O2
+  # where nothing is uninitialised (its own false positives in the library headers);
+  # the real cases are caught by -Wuninitialized and the sanitizer build.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  endif()
 endfunction()
 
 # Adds every immediate sub-folder that has a CMakeLists.txt, in name order.
