@@ -157,7 +157,13 @@ void setup(Router& r, App& app) {
     ctx.json(a.matches.push_poll(ctx.user_id, ctx.opt_int("since", 0, INT64_MAX).value_or(0)));
   });
 
-  app.hooks.current_challenge = [a](Tx& tx, std::int64_t user) { return a->extras.challenge_json(tx, user); };
+  // The initial data asks for the challenge before it hands out event rewards:
+  // ended weeks and challenges are settled first, so their prizes go out at once.
+  app.hooks.current_challenge = [a](Tx& tx, std::int64_t user) {
+    a->league.rollover(tx);
+    a->extras.challenges_background(tx);
+    return a->extras.challenge_json(tx, user);
+  };
 }
 
 [[maybe_unused]] const bool registered = register_area("matches", &setup);

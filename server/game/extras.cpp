@@ -180,11 +180,18 @@ json Extras::daily_prize(std::int64_t user) {
 
 json Extras::challenge_json(Tx& tx, std::int64_t user) {
   const auto now = app_.now();
+  auto c = tx.one("SELECT id FROM challenges WHERE start_at <= ? AND end_at > ? AND settled = 0 ORDER BY start_at "
+                  "DESC LIMIT 1",
+                  {now, now});
+  if (!c) return nullptr;
+  return challenge_card(tx, c->i64(0), user);
+}
+
+json Extras::challenge_card(Tx& tx, std::int64_t challenge, std::int64_t user) {
   auto c = tx.one(
       "SELECT id, game, type, name, end_at, coin_required, rewards, help, score_text, main_icon, back_icon, "
-      "front_color, back_color1, back_color2 FROM challenges WHERE start_at <= ? AND end_at > ? AND settled = 0 "
-      "ORDER BY start_at DESC LIMIT 1",
-      {now, now});
+      "front_color, back_color1, back_color2 FROM challenges WHERE id = ?",
+      {challenge});
   if (!c) return nullptr;
   const auto id = c->i64(0);
   const bool count = c->i64(2) == 1 && count_scoring();
@@ -292,48 +299,50 @@ json Extras::challenge_record(std::int64_t user, std::int64_t challenge, const s
 
 void Extras::challenges_background() {
   const auto now = app_.now();
-  // Settle every challenge that ended: rank, book prizes as event rewards.
-  std::vector<std::int64_t> ended;
-  app_.store.read([&](Tx& tx) {
-    for (const auto& r : tx.query("SELECT id FROM challenges WHERE end_at <= ? AND settled = 0 ORDER BY id", {now}))
-      ended.push_back(r.i64(0));
+  const auto week = week_of(now);
+  const bool due = app_.store.read([&](Tx& tx) {
+    return tx.one("SELECT 1 FROM challenges WHERE end_at <= ? AND settled = 0 LIMIT 1", {now}).has_value() ||
+           (s_.auto_challenges && !tx.one("SELECT 1 FROM challenges WHERE start_at = ? AND type = 1", {week.start}));
   });
+  if (due) app_.store.write([&](Tx& tx) { challenges_background(tx); });
+}
+
+void Extras::challenges_background(Tx& tx) {
+  const auto now = app_.now();
+  std::vector<std::int64_t> ended;
+  for (const auto& r : tx.query("SELECT id FROM challenges WHERE end_at <= ? AND settled = 0 ORDER BY id", {now}))
+    ended.push_back(r.i64(0));
   for (auto id : ended) {
-    app_.store.write([&](Tx& tx) {
-      if (tx.exec("UPDATE challenges SET settled = 1 WHERE id = ? AND settled = 0", {id}) != 1) return;
-      auto c = tx.one("SELECT type FROM challenges WHERE id = ?", {id});
-      const bool count = c && c->i64(0) == 1 && count_scoring();
-      const auto ranked = rank_challenge(tx, id, count);
+    // The claim: of several servers only the one whose update lands settles the challenge.
+    if (tx.exec("UPDATE challenges SET settled = 1 WHERE id = ? AND settled = 0", {id}) != 1) continue;
+    auto c = tx.one("SELECT type FROM challenges WHERE id = ?", {id});
+    const bool count = c && c->i64(0) == 1 && count_scoring();
+    const auto ranked = rank_challenge(tx, id, count);
+    for (std::size_t i = 0; i < ranked.entries.size() && i < s_.challenge_prizes.size(); ++i) {
+      const auto& p = s_.challenge_prizes[i];
+      const auto user = ranked.entries[i].user_id;
       // The challenge as it stood at its end, for the player's result card.
-      tx.exec("UPDATE challenges SET settled = 0 WHERE id = ?", {id});
-      for (std::size_t i = 0; i < ranked.entries.size() && i < s_.challenge_prizes.size(); ++i) {
-        const auto& p = s_.challenge_prizes[i];
-        const auto user = ranked.entries[i].user_id;
-        auto card = challenge_json(tx, user);
-        tx.exec(
-            "INSERT INTO event_rewards (user_id, type, rank, score, extra_data, coin, xp, reward_score, sundry, "
-            "created_at) VALUES (?, 1, ?, ?, ?, ?, ?, ?, ?, ?)",
-            {user, static_cast<std::int64_t>(i + 1), ranked.entries[i].score, card.is_null() ? "" : card.dump(),
-             std::int64_t{p.coin}, std::int64_t{p.xp}, p.score, p.sundry, now});
-      }
-      tx.exec("UPDATE challenges SET settled = 1 WHERE id = ?", {id});
-    });
+      const auto card = challenge_card(tx, id, user);
+      tx.exec(
+          "INSERT INTO event_rewards (user_id, type, rank, score, extra_data, coin, xp, reward_score, sundry, "
+          "created_at) VALUES (?, 1, ?, ?, ?, ?, ?, ?, ?, ?)",
+          {user, static_cast<std::int64_t>(i + 1), ranked.entries[i].score, card.dump(), std::int64_t{p.coin},
+           std::int64_t{p.xp}, p.score, p.sundry, now});
+    }
   }
   if (!s_.auto_challenges) return;
   // One mini-game challenge per league week, on a mini-game picked by the week.
   const auto week = week_of(now);
-  app_.store.write([&](Tx& tx) {
-    if (tx.one("SELECT 1 FROM challenges WHERE start_at = ? AND type = 1", {week.start})) return;
-    const auto games = load_mini_games(tx);
-    if (games.empty()) return;
-    const auto& g = games[static_cast<std::size_t>((week.start / (7 * 86400)) % static_cast<std::int64_t>(games.size()))];
-    json rewards = json::array();
-    for (const auto& p : s_.challenge_prizes) rewards.push_back(reward_json(p.coin, p.xp, p.score, p.sundry));
-    tx.exec(
-        "INSERT INTO challenges (game, type, name, start_at, end_at, coin_required, rewards) VALUES (?, 1, '', ?, ?, ?, "
-        "?) ON CONFLICT DO NOTHING",
-        {g.id, week.start, week.end, std::int64_t{s_.challenge_fee}, rewards.dump()});
-  });
+  if (tx.one("SELECT 1 FROM challenges WHERE start_at = ? AND type = 1", {week.start})) return;
+  const auto games = load_mini_games(tx);
+  if (games.empty()) return;
+  const auto& g = games[static_cast<std::size_t>((week.start / (7 * 86400)) % static_cast<std::int64_t>(games.size()))];
+  json rewards = json::array();
+  for (const auto& p : s_.challenge_prizes) rewards.push_back(reward_json(p.coin, p.xp, p.score, p.sundry));
+  tx.exec(
+      "INSERT INTO challenges (game, type, name, start_at, end_at, coin_required, rewards) VALUES (?, 1, '', ?, ?, ?, "
+      "?) ON CONFLICT DO NOTHING",
+      {g.id, week.start, week.end, std::int64_t{s_.challenge_fee}, rewards.dump()});
 }
 
 }  // namespace norvane::server::game

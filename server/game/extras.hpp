@@ -34,9 +34,12 @@ class Extras {
 
   // Opens this week's challenge when none runs and settles the ended ones.
   void challenges_background();
+  // The same inside the caller's transaction.
+  void challenges_background(Tx& tx);
 
  private:
   bool count_scoring() const;
+  nlohmann::json challenge_card(Tx& tx, std::int64_t challenge, std::int64_t user);
   App& app_;
   const MatchSettings& s_;
 };

@@ -98,51 +98,58 @@ json League::history() {
 }
 
 int League::rollover() {
+  const auto current = week_of(app_.now()).start;
+  const bool due = app_.store.read([&](Tx& tx) {
+    return tx.one("SELECT 1 FROM league_scores WHERE week_start < ? AND week_start NOT IN (SELECT week_start FROM "
+                  "league_weeks) LIMIT 1",
+                  {current})
+        .has_value();
+  });
+  if (!due) return 0;
+  return app_.store.write([&](Tx& tx) { return rollover(tx); });
+}
+
+int League::rollover(Tx& tx) {
   const auto now = app_.now();
   const auto current = week_of(now).start;
   std::vector<std::int64_t> weeks;
-  app_.store.read([&](Tx& tx) {
-    for (const auto& r : tx.query("SELECT DISTINCT week_start FROM league_scores WHERE week_start < ? AND week_start "
-                                  "NOT IN (SELECT week_start FROM league_weeks) ORDER BY week_start",
-                                  {current}))
-      weeks.push_back(r.i64(0));
-  });
+  for (const auto& r : tx.query("SELECT DISTINCT week_start FROM league_scores WHERE week_start < ? AND week_start "
+                                "NOT IN (SELECT week_start FROM league_weeks) ORDER BY week_start",
+                                {current}))
+    weeks.push_back(r.i64(0));
   int settled = 0;
   for (auto week : weeks) {
-    app_.store.write([&](Tx& tx) {
-      if (tx.exec("INSERT INTO league_weeks (week_start, settled_at) VALUES (?, ?) ON CONFLICT (week_start) DO NOTHING",
-                  {week, now}) != 1)
-        return;
-      std::vector<RankEntry> entries;
-      for (const auto& r : tx.query("SELECT user_id, score, reached_at FROM league_scores WHERE week_start = ? AND "
-                                    "score > 0 AND user_id NOT IN (SELECT user_id FROM bot_users)",
-                                    {week}))
-        entries.push_back({r.i64(0), r.f64(1), r.i64(2)});
-      rank_entries(entries);
-      std::vector<std::int64_t> winners;
-      for (std::size_t i = 0; i < entries.size() && i < s_.league_prizes.size(); ++i) {
-        const auto& p = s_.league_prizes[i];
-        winners.push_back(entries[i].user_id);
-        // Booked now, paid when the initial data hands it over.
-        tx.exec(
-            "INSERT INTO event_rewards (user_id, type, rank, score, extra_data, coin, xp, reward_score, sundry, "
-            "created_at) VALUES (?, 0, ?, ?, '', ?, ?, ?, ?, ?)",
-            {entries[i].user_id, static_cast<std::int64_t>(i + 1), entries[i].score, std::int64_t{p.coin},
-             std::int64_t{p.xp}, p.score, p.sundry, now});
-      }
-      tx.exec("UPDATE league_weeks SET winners = ? WHERE week_start = ?", {json(winners).dump(), week});
-      ++settled;
-    });
+    // The claim row: of several servers only the one whose row lands settles the week.
+    if (tx.exec("INSERT INTO league_weeks (week_start, settled_at) VALUES (?, ?) ON CONFLICT (week_start) DO NOTHING",
+                {week, now}) != 1)
+      continue;
+    std::vector<RankEntry> entries;
+    for (const auto& r : tx.query("SELECT user_id, score, reached_at FROM league_scores WHERE week_start = ? AND "
+                                  "score > 0 AND user_id NOT IN (SELECT user_id FROM bot_users)",
+                                  {week}))
+      entries.push_back({r.i64(0), r.f64(1), r.i64(2)});
+    rank_entries(entries);
+    std::vector<std::int64_t> winners;
+    for (std::size_t i = 0; i < entries.size() && i < s_.league_prizes.size(); ++i) {
+      const auto& p = s_.league_prizes[i];
+      winners.push_back(entries[i].user_id);
+      // Booked now, paid when the initial data hands it over.
+      tx.exec(
+          "INSERT INTO event_rewards (user_id, type, rank, score, extra_data, coin, xp, reward_score, sundry, "
+          "created_at) VALUES (?, 0, ?, ?, '', ?, ?, ?, ?, ?)",
+          {entries[i].user_id, static_cast<std::int64_t>(i + 1), entries[i].score, std::int64_t{p.coin},
+           std::int64_t{p.xp}, p.score, p.sundry, now});
+    }
+    tx.exec("UPDATE league_weeks SET winners = ? WHERE week_start = ?", {json(winners).dump(), week});
+    ++settled;
   }
   if (settled > 0) {
     // The weekly column shows the running week again.
-    app_.store.write([&](Tx& tx) {
-      tx.exec(
-          "UPDATE users SET weekly_score = COALESCE((SELECT score FROM league_scores WHERE week_start = ? AND "
-          "user_id = users.id), 0) WHERE weekly_score <> COALESCE((SELECT score FROM league_scores WHERE "
-          "week_start = ? AND user_id = users.id), 0)",
-          {current, current});
-    });
+    tx.exec(
+        "UPDATE users SET weekly_score = COALESCE((SELECT score FROM league_scores WHERE week_start = ? AND "
+        "user_id = users.id), 0) WHERE weekly_score <> COALESCE((SELECT score FROM league_scores WHERE "
+        "week_start = ? AND user_id = users.id), 0)",
+        {current, current});
   }
   return settled;
 }

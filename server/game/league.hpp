@@ -29,6 +29,8 @@ class League {
   // Settles every ended week not settled yet. Of several servers, only the one
   // whose claim row lands settles a week. Gives the number of weeks settled.
   int rollover();
+  // The same inside the caller's transaction (the initial data settles before it hands out event rewards).
+  int rollover(Tx& tx);
 
  private:
   App& app_;

@@ -69,7 +69,6 @@ MatchSettings match_settings_from(const json& overrides) {
     read_int(overrides, "challenge_fee", s.challenge_fee);
     read_int(overrides, "challenge_best", s.challenge_best);
     read_prizes(overrides, "challenge_prizes", s.challenge_prizes);
-    read_int(overrides, "push_keep", s.push_keep);
     if (overrides.contains("difficulty_by_set")) {
       const auto& d = overrides["difficulty_by_set"];
       if (!d.is_array() || d.size() != kSetsPerMatch) throw std::invalid_argument("matches.difficulty_by_set needs four levels");

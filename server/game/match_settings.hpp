@@ -44,7 +44,6 @@ struct MatchSettings {
   int challenge_best = 10;
   std::vector<Prize> challenge_prizes = {{300, 50, 0, ""}, {200, 30, 0, ""}, {100, 20, 0, ""}};
 
-  int push_keep = 200;  // messages kept per player
 };
 
 // Throws std::invalid_argument on a value of the wrong type.

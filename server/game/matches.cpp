@@ -148,8 +148,12 @@ SetRow set_from(const Row& r) {
   return s;
 }
 
-std::optional<MatchRow> load_match(Tx& tx, std::int64_t id) {
-  auto r = tx.one(std::string("SELECT ") + kMatchColumns + " FROM matches WHERE id = ?", {id});
+// A write locks the match row first (PostgreSQL; SQLite's write transaction
+// holds the whole database), so two requests on one match run one after the
+// other and a set, a finish or a reward is never applied twice.
+std::optional<MatchRow> load_match(Tx& tx, std::int64_t id, bool lock = true) {
+  const char* tail = lock && tx.dialect() == Dialect::Postgres ? " FOR UPDATE" : "";
+  auto r = tx.one(std::string("SELECT ") + kMatchColumns + " FROM matches WHERE id = ?" + tail, {id});
   if (!r) return std::nullopt;
   MatchRow m = match_from(*r);
   for (const auto& sr : tx.query(std::string("SELECT ") + kSetColumns + " FROM match_sets WHERE match_id = ? ORDER BY number", {id})) {
@@ -198,8 +202,8 @@ Side side_in(const MatchRow& m, std::int64_t user) {
   throw ApiError(404, msg::no_match);
 }
 
-MatchRow need_match(Tx& tx, std::int64_t id, std::int64_t user) {
-  auto m = load_match(tx, id);
+MatchRow need_match(Tx& tx, std::int64_t id, std::int64_t user, bool lock = true) {
+  auto m = load_match(tx, id, lock);
   if (!m) throw ApiError(404, msg::no_match);
   side_in(*m, user);
   return *m;
@@ -215,11 +219,17 @@ bool is_bot(Tx& tx, std::int64_t user) {
   return user != 0 && tx.one("SELECT 1 FROM bot_users WHERE user_id = ?", {user}).has_value();
 }
 
+constexpr std::int64_t kPushKeep = 200;
+
 void push(Tx& tx, const App& app, std::int64_t user, const std::string& kind, std::int64_t game,
           const std::string& text) {
   if (user == 0) return;
   tx.exec("INSERT INTO push_messages (user_id, kind, game_id, body, created_at) VALUES (?, ?, ?, ?, ?)",
           {user, kind, game, text, app.now()});
+  // Only a player's newest messages are kept; a poller that fell further behind reloads its lists anyway.
+  tx.exec("DELETE FROM push_messages WHERE user_id = ? AND id < (SELECT MIN(id) FROM (SELECT id FROM push_messages "
+          "WHERE user_id = ? ORDER BY id DESC LIMIT ?) newest)",
+          {user, user, kPushKeep});
 }
 
 json ids_json(const std::string& text) {
@@ -776,7 +786,7 @@ json question_models(const MiniGame& g, int difficulty, std::uint64_t seed, int 
 json Matches::set_questions(std::int64_t user, std::int64_t set_id, const std::string& mini_game) {
   return app_.store.read([&](Tx& tx) {
     MatchOps ops{tx, app_, s_, league_, {}, false};
-    auto m = need_match(tx, set_match_id(tx, set_id), user);
+    auto m = need_match(tx, set_match_id(tx, set_id), user, false);
     for (const auto& st : m.sets) {
       if (st.id != set_id) continue;
       const MiniGame* g = find_mini_game(ops.games(), st.mini_game_id);
