@@ -48,6 +48,15 @@ ServerFlag ParseServerFlag(int argc, const char* const* argv) {
   return flag;
 }
 
+bool UseServerAddress(const std::string& url, std::string& error) {
+  if (std::string problem = CheckAddress(url); !problem.empty()) {
+    error = std::move(problem);
+    return false;
+  }
+  WebService::SetServerForRun(url);
+  return true;
+}
+
 bool ApplyServerFlag(int argc, const char* const* argv, std::string& error) {
   ServerFlag flag = ParseServerFlag(argc, argv);
   if (!flag.error.empty()) {

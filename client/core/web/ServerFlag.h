@@ -15,6 +15,10 @@ struct ServerFlag {
 // and name a host; the last flag given wins.
 ServerFlag ParseServerFlag(int argc, const char* const* argv);
 
+// Makes `url` the base address for the run when it is a usable address; false with the
+// reason in `error` otherwise (nothing is changed then). For a caller that parsed the flag.
+bool UseServerAddress(const std::string& url, std::string& error);
+
 // Parses the flag and, when it holds an address, makes it the base address for the run.
 // False with the reason in `error` when the flag is malformed (nothing is changed then).
 bool ApplyServerFlag(int argc, const char* const* argv, std::string& error);

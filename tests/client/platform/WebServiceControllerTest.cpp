@@ -502,6 +502,12 @@ TEST(ServerFlagTest, AppliesTheAddressForTheRun) {
   EXPECT_EQ(WebService::BASE_URL, Zekora::Web::kProductionBaseUrl);
   EXPECT_FALSE(WebService::baseUrlFixed);
 
+  EXPECT_FALSE(Zekora::Web::UseServerAddress("localhost:9000", error));
+  EXPECT_FALSE(WebService::baseUrlFixed);
+  EXPECT_TRUE(Zekora::Web::UseServerAddress("http://localhost:9000", error));
+  EXPECT_EQ(WebService::BASE_URL, "http://localhost:9000");
+  WebService::baseUrlFixed = false;
+
   const char* good[] = {"norvane", "--server", "http://127.0.0.1:9000/"};
   EXPECT_TRUE(Zekora::Web::ApplyServerFlag(3, good, error));
   EXPECT_EQ(WebService::BASE_URL, "http://127.0.0.1:9000");
