@@ -34,7 +34,11 @@ World::World(Vec2 designSize) : designSize_(designSize) {
   prefabs_ = std::make_unique<Prefabs>(*this);
   sequences_.describeOwner = [this](uint64_t id) {
     Node* n = FindById(id);
-    return n ? "'" + n->Path() + "'" : std::string("a destroyed node");
+    if (!n) return std::string("a destroyed node");
+    std::string quoted(1, '\'');
+    quoted += n->Path();
+    quoted += '\'';
+    return quoted;
   };
 }
 

@@ -6,6 +6,17 @@
 #include "engine/render/traverse.h"
 
 namespace engine {
+namespace {
+// "path" in quotes, built by appending (GCC 12 misreports literal + string at -O3).
+std::string Quoted(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 2);
+  out += '"';
+  out += s;
+  out += '"';
+  return out;
+}
+}  // namespace
 
 TestDriver::TestDriver(Vec2 designSize, double step) : world_(std::make_unique<World>(designSize)), step_(step) {
   world_->SetBackend(&backend_);
@@ -39,18 +50,22 @@ bool TestDriver::Reachable(std::string_view path, Node*& node, Vec2& screen) {
   lastError_.clear();
   node = Find(path);
   if (!node) {
-    lastError_ = "no node at \"" + std::string(path) + "\"";
+    lastError_ = "no node at ";
+    lastError_ += Quoted(path);
     return false;
   }
   if (!node->activeInHierarchy()) {
-    lastError_ = "\"" + std::string(path) + "\" is not active";
+    lastError_ = Quoted(path);
+    lastError_ += " is not active";
     return false;
   }
   Vec2 world = WorldPosition(path);
   Node* hit = world_->input().HitTest(world);
   bool ours = hit && (hit == node || node->IsAncestorOf(hit) || hit->IsAncestorOf(node));
   if (!ours) {
-    lastError_ = "\"" + std::string(path) + "\" is covered by " + (hit ? "\"" + hit->Path() + "\"" : std::string("nothing that takes input"));
+    lastError_ = Quoted(path);
+    lastError_ += " is covered by ";
+    lastError_ += hit ? Quoted(hit->Path()) : std::string("nothing that takes input");
     return false;
   }
   screen = {world.x, world_->designSize().y - world.y};
@@ -103,7 +118,8 @@ bool TestDriver::Type(std::string_view path, std::string_view utf8) {
   Node* n = Find(path);
   Component* f = world_->input().focused();
   if (!f || !n || f->node() != n) {
-    lastError_ = "\"" + std::string(path) + "\" took no keyboard focus";
+    lastError_ = Quoted(path);
+    lastError_ += " took no keyboard focus";
     return false;
   }
   world_->input().queue().TextInput(std::string(utf8));
