@@ -75,7 +75,7 @@ void Image::Load(const nlohmann::json& j, LoadContext& ctx) {
   color.a = ctx.Float(j, "alpha", color.a);
   type = ReadImageType(j, ctx, type);
   fillMethod = ReadFillMethod(j, ctx, fillMethod);
-  if (j.contains("fillAmount")) type = ImageType::Filled;
+  if (j.contains("fillAmount") && !j.contains("imageType")) type = ImageType::Filled;
   fillAmount = std::clamp(ctx.Float(j, "fillAmount", fillAmount), 0.f, 1.f);
   fillOrigin = ctx.Int(j, "fillOrigin", fillOrigin);
   fillClockwise = ctx.Bool(j, "fillClockwise", fillClockwise);

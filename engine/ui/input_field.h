@@ -44,6 +44,8 @@ class InputField : public Component {
   void OnText(std::string_view utf8) override { Type(utf8); }
   void OnKey(Key key) override;
   void OnFocusChanged(bool focused) override;
+  // What was typed (a password field's stars are only on its text child).
+  const std::string* DisplayedText() const override { return &text_; }
 
  private:
   void Refresh();

@@ -26,6 +26,7 @@ class Text : public Component {
   void Load(const nlohmann::json& j, LoadContext& ctx) override;
   void Draw(DrawContext& ctx) const override;
   bool IsPointerTarget() const override { return raycastTarget; }
+  const std::string* DisplayedText() const override { return &text_; }
   bool ReadChannel(AnimChannel ch, float v[4]) const override;
   bool WriteChannel(AnimChannel ch, const float v[4]) override;
 
