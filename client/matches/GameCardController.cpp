@@ -4,6 +4,7 @@
 
 #include "client/core/helpers/Helper.h"
 #include "client/core/store/DataManager.h"
+#include "client/shell/ShellUi.h"
 #include "engine/core/node.h"
 #include "engine/core/registry.h"
 #include "engine/render/pictures.h"
@@ -38,8 +39,8 @@ std::string GameCardController::IconPath(const std::string& miniGameName) {
 }
 
 void GameCardController::Bind(engine::Binder& b) {
-  auto opt = [&b](const char* n, auto*& ref) {
-    if (b.Resolve(n) != nullptr) b(n, ref);
+  auto opt = [this, &b](const char* n, auto*& ref) {
+    if (Ui::HasPart(node(), n)) b(n, ref);
   };
   opt("icon", icon);
   opt("name", name);

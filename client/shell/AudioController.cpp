@@ -5,6 +5,7 @@
 #include "client/core/helpers/AnalyticsHelper.h"
 #include "client/core/store/DataManager.h"
 #include "client/shell/GameAnalytics.h"
+#include "client/shell/ShellUi.h"
 #include "engine/core/node.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
@@ -19,7 +20,7 @@ using Project::Common::Controllers::DataManager;
 bool AudioController::IsMusicOn() { return !DataManager::gameData || DataManager::gameData->localData.isMusicOn; }
 
 void AudioController::Bind(engine::Binder& b) {
-  if (b.Resolve("soundSettingBtn") != nullptr) b("soundSettingBtn", soundSettingBtn);
+  if (Ui::HasPart(node(), "soundSettingBtn")) b("soundSettingBtn", soundSettingBtn);
 }
 
 void AudioController::Load(const nlohmann::json& j, engine::LoadContext& ctx) {

@@ -187,7 +187,7 @@ void MessageController::CloseQuestionDialog(Node* background, Node* dlg, bool is
 // ---- custom dialogs ---------------------------------------------------------------------
 
 void MessageController::Bind(engine::Binder& b) {
-  if (b.Resolve("DialogGB") != nullptr) b("DialogGB", DialogGB);
+  if (Ui::HasPart(node(), "DialogGB")) b("DialogGB", DialogGB);
 }
 
 Node* MessageController::ResolvePanel() const {

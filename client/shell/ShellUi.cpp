@@ -36,6 +36,14 @@ Node* FindCanvas(Node* from) {
 
 engine::Vec2 ToSpace(Node* from, engine::Vec2 p, Node* to) { return to->WorldToLocal(from->LocalToWorld(p)); }
 
+bool HasPart(const Node* self, std::string_view name) {
+  if (self == nullptr) return false;
+  if (self->FindDescendant(name) != nullptr) return true;
+  const Node* top = self;
+  while (top->parent() != nullptr && top->parent()->parent() != nullptr) top = top->parent();
+  return top->FindDescendant(name) != nullptr;
+}
+
 namespace {
 engine::Sequence Later(double seconds, Models::Function fn) {
   co_await engine::Wait(seconds);

@@ -24,6 +24,9 @@ engine::Text* FirstText(engine::Node* n);
 engine::Node* FindCanvas(engine::Node* from);
 // A point of `from`'s space in `to`'s space.
 engine::Vec2 ToSpace(engine::Node* from, engine::Vec2 p, engine::Node* to);
+// True when a screen part of this name exists below `self` or elsewhere in its scene, so an
+// optional reference is bound only when the layout has it.
+bool HasPart(const engine::Node* self, std::string_view name);
 // Runs `fn` `seconds` later, unless `owner` is destroyed first.
 void RunAfter(engine::Node* owner, double seconds, Models::Function fn, std::string label = {});
 

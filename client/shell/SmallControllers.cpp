@@ -9,6 +9,7 @@
 #include "client/shell/MessageController.h"
 #include "client/shell/TopBarController.h"
 #include "client/shell/TutorialController.h"
+#include "client/shell/ShellUi.h"
 #include "engine/core/node.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
@@ -24,7 +25,7 @@ using Project::Common::Controllers::DataManager;
 // ---- contact ----------------------------------------------------------------------------
 
 void ContactUsController::Bind(engine::Binder& b) {
-  if (b.Resolve("sponserPanel") != nullptr) b("sponserPanel", sponserPanel);
+  if (Ui::HasPart(node(), "sponserPanel")) b("sponserPanel", sponserPanel);
 }
 
 void ContactUsController::Load(const nlohmann::json& j, engine::LoadContext& ctx) {
@@ -78,7 +79,7 @@ std::string StoreLinks::Developer(std::string_view developerName) {
 }
 
 void CafeIntent::Bind(engine::Binder& b) {
-  if (b.Resolve("container") != nullptr) b("container", container);
+  if (Ui::HasPart(node(), "container")) b("container", container);
 }
 
 void CafeIntent::OpenAPP(const std::string& PackageName) {
@@ -130,8 +131,8 @@ std::string Lower(std::string s) {
 }  // namespace
 
 void DeveloperOptions::Bind(engine::Binder& b) {
-  auto opt = [&b](const char* name, auto*& ref) {
-    if (b.Resolve(name) != nullptr) b(name, ref);
+  auto opt = [this, &b](const char* name, auto*& ref) {
+    if (Ui::HasPart(node(), name)) b(name, ref);
   };
   opt("svAddress", svAddress);
   opt("readFromAnalytics", readFromAnalytics);

@@ -106,7 +106,7 @@ void CollectEffect::Draw(engine::DrawContext& ctx) const {
 }
 
 void CoinCollider::Bind(engine::Binder& b) {
-  if (b.Resolve("audioController") != nullptr) b("audioController", audioController);
+  if (Ui::HasPart(node(), "audioController")) b("audioController", audioController);
 }
 
 void CoinCollider::Load(const nlohmann::json& j, engine::LoadContext& ctx) {
@@ -133,8 +133,8 @@ namespace Zekora::Controllers {
 // ---- the bar ----------------------------------------------------------------------------
 
 void TopBarController::Bind(engine::Binder& b) {
-  auto opt = [&b](const char* name, auto*& ref) {
-    if (b.Resolve(name) != nullptr) b(name, ref);
+  auto opt = [this, &b](const char* name, auto*& ref) {
+    if (Ui::HasPart(node(), name)) b(name, ref);
   };
   opt("container", container);
   opt("coinText", coinText);
