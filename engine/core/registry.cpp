@@ -178,9 +178,3 @@ std::vector<std::string> ComponentRegistry::Names() const {
 }
 
 }  // namespace engine
-
-namespace engine {
-// The widget library defines the real one; this empty default only lets the core
-// link on its own.
-[[gnu::weak]] void RegisterEngineComponents(ComponentRegistry& /*registry*/) {}
-}  // namespace engine

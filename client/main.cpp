@@ -1,0 +1,24 @@
+// The Norvane client. Until the game's own scenes exist it runs the engine's
+// demo scene; `--headless --scene NAME --run-for SECONDS` runs a scene without
+// a window and exits 0.
+#include <string>
+
+#include "engine/app/app.h"
+#include "engine/app/demo.h"
+#include "engine/core/registry.h"
+
+#if defined(NORVANE_HAVE_MEDIA) && __has_include("engine/render/sdl/media_install.h")
+#include "engine/render/sdl/media_install.h"
+#define NORVANE_INSTALL_MEDIA 1
+#endif
+
+int main(int argc, char** argv) {
+#ifdef NORVANE_INSTALL_MEDIA
+  engine::media::Install();
+#endif
+  engine::App app("norvane");
+  std::string server;
+  app.cli().add_option("--server", server, "game server base address");
+  app.OnStart([](engine::App&) { engine::RegisterDemoBehaviours(engine::ComponentRegistry::Global()); });
+  return app.Run(argc, argv);
+}
