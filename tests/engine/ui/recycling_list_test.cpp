@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "engine/core/world.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
 #include "engine/ui/recycling_list.h"
 #include "engine/ui/scroll_rect.h"
 #include "ui_test_util.h"
@@ -207,6 +209,56 @@ TEST_F(List, FingerOnTheListStopsAJump) {
   RunFor(world, 3);
   EXPECT_FALSE(done);
   EXPECT_LT(list->ScrollPosition(), 80 * 100);
+}
+
+// Match rows: each is a button that reports the data it shows.
+class TappableRows : public RecyclingListDelegate {
+ public:
+  std::vector<int> tapped;
+  int GetNumberOfCells(RecyclingList&) override { return 40; }
+  float GetCellViewSize(RecyclingList&, int) override { return 200; }
+  Node* GetCellView(RecyclingList& list, int i, int) override {
+    Node* row = list.GetCellView("match", [] {
+      auto n = std::make_unique<Node>("match");
+      n->AddComponent<Image>();
+      n->AddComponent<Button>();
+      return n;
+    });
+    row->GetComponent<Button>()->SetListener([this, i] { tapped.push_back(i); });
+    return row;
+  }
+};
+
+TEST(ListRows, TapPicksTheRowUnderTheFingerAndDragScrollsWithoutATap) {
+  World world;
+  TappableRows rows;
+  Node* view = testui::MakeScrollView(world, {600, 1000}, 10);
+  view->AddComponent<ScrollRect>();
+  auto* list = view->AddComponent<RecyclingList>();
+  list->delegate = &rows;
+  list->ReloadData();
+  Node* viewport = view->FindChild("Viewport");
+  // 100 units below the view's top: the middle of row 0.
+  Vec2 top = testui::ScreenOf(world, viewport, {0, 400});
+  testui::Tap(world, top);
+  EXPECT_EQ(rows.tapped, (std::vector<int>{0}));
+
+  list->SetScrollPosition(1000);
+  world.Step(kFrame);
+  testui::Tap(world, top);
+  EXPECT_EQ(rows.tapped, (std::vector<int>{0, 5})) << "the reused row reports its new data";
+
+  testui::Drag(world, top, top + Vec2{0, -300}, 6);
+  EXPECT_EQ(rows.tapped.size(), 2u) << "a drag is no tap";
+  EXPECT_GT(list->ScrollPosition(), 1200);
+
+  // Row parts outside the view are cut off: a press just above the view misses them.
+  world.Step(kFrame);
+  testui::RunFor(world, 2);
+  list->SetScrollPosition(1100);
+  world.Step(kFrame);
+  testui::Tap(world, testui::ScreenOf(world, viewport, {0, 520}));
+  EXPECT_EQ(rows.tapped.size(), 2u);
 }
 
 }  // namespace
