@@ -420,6 +420,41 @@ TEST_F(WebServiceControllerTest, ARequestEndsSilentlyWithItsOwner) {
   EXPECT_FALSE(reply.outcome.done());
 }
 
+TEST_F(WebServiceControllerTest, ACallbackMayCloseItsOwnerOrSendAgain) {
+  // A dialog that closes itself from the error callback.
+  engine::Node* dialog = world.CreateNode("dialog");
+  const auto dialogId = dialog->id();
+  int errors = 0;
+  WebServiceController<IQModel> failing;
+  failing.Request(
+      dialog, "/status/500/", "GET", false, [](long long, IQModel) {},
+      [&](long long, std::string, std::optional<IQModel>) {
+        ++errors;
+        world.Destroy(dialog);
+      });
+  ASSERT_TRUE(StepUntil([&] { return errors > 0; }));
+  StepFrames(3);
+  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(world.FindById(dialogId), nullptr);
+
+  // A screen that asks again from the success callback, on the same owner.
+  std::vector<std::string> seen;
+  WebServiceController<IQModel> first;
+  first.Request(
+      owner, "/echo/", "GET", false,
+      [&](long long, IQModel reply) {
+        seen.push_back("first:" + reply.description);
+        WebServiceController<IQModel> again;
+        again.data.AddField("n", 2);
+        again.Request(
+            owner, "/form/", "POST", false, [&](long long, IQModel r) { seen.push_back("again:" + r.status); },
+            [&](long long, std::string, std::optional<IQModel>) { seen.push_back("again failed"); });
+      },
+      [&](long long, std::string, std::optional<IQModel>) { seen.push_back("first failed"); });
+  ASSERT_TRUE(StepUntil([&] { return seen.size() == 2; }));
+  EXPECT_EQ(seen, (std::vector<std::string>{"first:GET", "again:POST"}));
+}
+
 TEST_F(WebServiceControllerTest, AbortDropsTheTransferAndNoCallbackRuns) {
   std::atomic<bool> release{false};
   server.server().Get("/search/", [&](const httplib::Request&, httplib::Response& res) {
