@@ -64,9 +64,9 @@ class CollectEffect : public engine::Behaviour {
 class CoinCollider : public engine::Behaviour {
  public:
   AudioController* audioController = nullptr;
-  std::string coinCollectAudio = "Sounds/coin_collect";
-  std::string xpCollectAudio = "Sounds/xp_collect";
-  std::string scoreCollectAudio = "Sounds/score_collect";
+  std::string coinCollectAudio = "Sounds/coin";
+  std::string xpCollectAudio = "Sounds/xp";
+  std::string scoreCollectAudio = "Sounds/score";
 
   void OnParticleArrived(CollectEffect& effect);
   void Bind(engine::Binder& b) override;
@@ -85,7 +85,7 @@ class TopBarController : public engine::Behaviour {
   engine::Text* level = nullptr;
   engine::Text* nextLevel = nullptr;
   engine::Image* barLevel = nullptr;
-  std::string coinStartAudio = "Sounds/coin_start";
+  std::string coinStartAudio = "Sounds/collect_start";
   std::string levelUpAudio = "Sounds/level_up";
   std::string newGameAudio = "Sounds/new_game";
   CollectEffect* coinCollectEffect = nullptr;
