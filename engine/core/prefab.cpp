@@ -148,9 +148,11 @@ std::unique_ptr<Node> Prefabs::BuildNode(const nlohmann::json& j, LoadContext& c
     std::string path = ctx.ResourcePath(j, "prefab");
     if (std::find(stack_.begin(), stack_.end(), path) != stack_.end()) ctx.FailAt("prefab", "\"" + path + "\" contains itself");
     std::string file, err;
+    // An optional piece (one that a build may lack) is left out when it cannot be built.
+    bool optional = ctx.Bool(j, "optional", false);
     auto pj = LoadFile(path, file, err);
     if (!pj) {
-      if (ctx.Bool(j, "optional", false)) return nullptr;
+      if (optional) return nullptr;
       ctx.FailAt("prefab", err);
     }
     LoadContext inner;
@@ -159,6 +161,14 @@ std::unique_ptr<Node> Prefabs::BuildNode(const nlohmann::json& j, LoadContext& c
     stack_.push_back(path);
     try {
       node = BuildNode(*pj, inner, depth + 1);
+    } catch (const LoadError& e) {
+      stack_.pop_back();
+      if (optional) {
+        LogWarning("optional prefab left out: " + std::string(e.what()));
+        return nullptr;
+      }
+      // Name where the instance sits as well as what is wrong inside it.
+      ctx.FailAt("prefab", e.what());
     } catch (...) {
       stack_.pop_back();
       throw;

@@ -84,6 +84,7 @@ TEST_F(PrefabFixture, BadFilesNameTheFileAndPathAndGiveNothingBack) {
   assets.Write("Bad/escape.json", R"({"children": [{"prefab": "../../etc/passwd"}]})");
   assets.Write("Bad/loop.json", R"({"children": [{"prefab": "Bad/loop"}]})");
   assets.Write("Bad/not_object.json", R"([1, 2])");
+  assets.Write("Bad/outer.json", R"({"children": [{}, {"prefab": "Bad/unknown"}]})");
   struct Case {
     const char* path;
     std::vector<std::string> fragments;
@@ -96,6 +97,7 @@ TEST_F(PrefabFixture, BadFilesNameTheFileAndPathAndGiveNothingBack) {
       {"Bad/escape", {"Bad/escape.json", "/children/0/prefab", "leaves the asset folder"}},
       {"Bad/loop", {"Bad/loop.json", "contains itself"}},
       {"Bad/not_object", {"Bad/not_object.json", "expected a node object"}},
+      {"Bad/outer", {"Bad/outer.json: /children/1/prefab", "Bad/unknown.json: /children/1/components/0/type"}},
       {"Bad/does_not_exist", {"does_not_exist.json", "missing resource"}},
       {"../outside", {"not a valid path"}},
   };
@@ -111,6 +113,22 @@ TEST_F(PrefabFixture, BadFilesNameTheFileAndPathAndGiveNothingBack) {
     world.Step(1 / 60.f);  // the frame carries on
     EXPECT_EQ(Greeter::destroyed, 0) << "half-built components never woke";
   }
+}
+
+TEST_F(PrefabFixture, AnOptionalPieceThatCannotBeBuiltIsLeftOut) {
+  assets.Write("Bad/needs_media.json", R"({"components": [{"type": "NotInThisBuild"}]})");
+  assets.Write("Common/with_extras.json", R"({"name": "screen", "children": [
+      {"name": "extra", "prefab": "Bad/needs_media", "optional": true},
+      {"name": "gone", "prefab": "Common/none", "optional": true},
+      {"name": "kept"}]})");
+  World world;
+  LogCapture log;
+  Node* n = world.Instantiate("Common/with_extras");
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->childCount(), 1u);
+  EXPECT_NE(n->Find("kept"), nullptr);
+  EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+  EXPECT_TRUE(log.Contains("optional prefab left out")) << "a piece that exists but fails is still reported";
 }
 
 TEST_F(PrefabFixture, ScenesLoadAtOnceOrAtTheNextFrameAndKeptObjectsSurvive) {
