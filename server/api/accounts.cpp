@@ -99,13 +99,15 @@ void create_guest_route(Ctx& ctx) {
   const auto& rules = app.opts.rules;
   auto asked = ctx.opt_int("start_coin", INT32_MIN, INT32_MAX).value_or(rules.default_start_coin);
   const std::int64_t start = std::clamp<std::int64_t>(asked, 0, rules.max_start_coin);
-  auto out = app.store.write([&](Tx& tx) {
+  std::string token;
+  const auto id = app.store.write([&](Tx& tx) {
     const auto id = create_guest(tx, app, start);
-    auto token = issue_token(tx, id, app.now());
-    auto u = user_json(tx, app, id, View::Own);
-    u["auth_token"] = token;
-    return u;
+    token = issue_token(tx, id, app.now());
+    return id;
   });
+  // Read after the commit, so the write lock is held as briefly as possible.
+  auto out = app.store.read([&](Tx& tx) { return user_json(tx, app, id, View::Own); });
+  out["auth_token"] = token;
   ctx.json(out);
 }
 
@@ -234,6 +236,7 @@ void change_username_pass_route(Ctx& ctx) {
   } catch (const UniqueViolation&) {
     throw ApiError(400, name_taken, std::nullopt, "username_taken");
   }
+  if (new_hash && app.hooks.tokens_revoked) app.hooks.tokens_revoked(ctx.user_id);
   ctx.json(out);
 }
 

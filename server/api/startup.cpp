@@ -122,7 +122,7 @@ void analytics_route(Ctx& ctx) {
   }
   // The client writes the number in its own default form: "1", "-20", "2.5", maybe a Unicode minus.
   std::string t = text;
-  if (t.rfind("\xE2\x88\x92", 0) == 0) t = "-" + t.substr(3);
+  if (t.rfind("\xE2\x88\x92", 0) == 0) t.replace(0, 3, "-");
   double value = 0;
   auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
   if (ec != std::errc{} || p != t.data() + t.size() || !std::isfinite(value)) throw bad_field("value");

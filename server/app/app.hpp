@@ -19,6 +19,8 @@ struct Hooks {
   // The challenge running now as the player's ChallengeModel JSON, or null.
   // Set by the challenge area; the initial data carries what it gives.
   std::function<nlohmann::json(Tx&, std::int64_t user_id)> current_challenge;
+  // Call after a transaction that ended a player's sessions has committed.
+  std::function<void(std::int64_t user_id)> tokens_revoked;
 };
 
 struct App {

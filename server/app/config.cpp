@@ -158,7 +158,9 @@ std::optional<ServerOptions> parse_command_line(int argc, char** argv, int& exit
   app.add_option("--tls-key", opts.tls_key, "PEM private key");
   app.add_option("--public-url", opts.public_url, "base address of picture links, e.g. https://norvane.example");
   app.add_option("--config", opts.config_file, "JSON file with economy, remote_config and rules sections");
-  app.add_option("--log-level", opts.log_level, "trace, debug, info, warn, error or off")->capture_default_str();
+  app.add_option("--log-level", opts.log_level, "trace, debug, info, warn, error or off")
+      ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "critical", "off"}))
+      ->capture_default_str();
   app.add_option("--media-dir", opts.media_dir, "folder served under /media/")->capture_default_str();
   app.add_option("--threads", opts.threads, "request threads (at least the number of keep-alive connections)")
       ->capture_default_str();

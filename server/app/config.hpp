@@ -56,7 +56,7 @@ struct ServerOptions {
   std::string log_level = "info";
   std::string media_dir = NORVANE_SERVER_MEDIA_DIR;
   int threads = 128;  // one per open keep-alive connection, so keep it above the expected count
-  int db_pool = 32;
+  int db_pool = 64;  // at least the request threads that touch the database at once
   std::size_t max_body_bytes = 64 * 1024;
   std::size_t max_field_bytes = 4 * 1024;
   HashStrength hash_strength = HashStrength::Interactive;

@@ -24,7 +24,10 @@ GameServer::GameServer(ServerOptions opts, std::unique_ptr<Store> store, std::sh
   auto applied = migrate(*store_);
   if (!applied.empty()) spdlog::info("applied {} schema migration(s), newest {}", applied.size(), applied.back());
   app_ = std::make_unique<App>(App{std::move(opts), *store_, *clock_, *sender_, {}});
-  router_.set_token_check([this](std::string_view token) { return user_of_token(*store_, token); });
+  tokens_ = std::make_unique<TokenCache>([this](std::string_view token) { return user_of_token(*store_, token); },
+                                         std::chrono::seconds(2));
+  app_->hooks.tokens_revoked = [this](std::int64_t user) { tokens_->forget_user(user); };
+  router_.set_token_check([this](std::string_view token) { return tokens_->user_of(token); });
   setup_areas(router_, *app_);
 }
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "server/app/app.hpp"
+#include "server/app/token_cache.hpp"
 #include "server/http/router.hpp"
 
 namespace httplib {
@@ -44,6 +45,7 @@ class GameServer {
   std::shared_ptr<const Clock> clock_;
   std::shared_ptr<CodeSender> sender_;
   std::unique_ptr<App> app_;
+  std::unique_ptr<TokenCache> tokens_;
   Router router_;
   std::unique_ptr<httplib::Server> http_;
   std::thread thread_;

@@ -118,7 +118,9 @@ std::optional<std::string> normal_mobile(std::string_view text) {
   static const std::regex pattern(R"((\+98|0)?(9\d{9}))");
   std::match_results<std::string_view::const_iterator> m;
   if (!std::regex_search(text.begin(), text.end(), m, pattern)) return std::nullopt;
-  return "0" + m[2].str();
+  std::string out = "0";
+  out += m[2].str();
+  return out;
 }
 
 bool valid_email(std::string_view text) {

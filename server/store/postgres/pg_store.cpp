@@ -49,9 +49,11 @@ class PgConn {
     PGresult* r = PQexec(conn_, sql);
     const auto st = PQresultStatus(r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-      std::string msg = PQresultErrorMessage(r);
+      const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+      std::string msg = "postgres: ";
+      msg += primary ? primary : PQerrorMessage(conn_);
       PQclear(r);
-      throw StoreError("postgres: " + msg);
+      throw StoreError(msg);
     }
     PQclear(r);
   }
@@ -78,12 +80,15 @@ class PgConn {
                                  nullptr, 0);
     const auto st = PQresultStatus(r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-      std::string msg = PQresultErrorMessage(r);
+      // Only the primary message: the detail may quote a failing row's values.
+      const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+      std::string msg = "postgres: ";
+      msg += primary ? primary : "unknown error";
       const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
       const bool unique = state && std::strcmp(state, "23505") == 0;
       PQclear(r);
       if (unique) throw UniqueViolation(msg);
-      throw StoreError("postgres: " + msg);
+      throw StoreError(msg);
     }
     Rows rows;
     const int nrows = PQntuples(r);
@@ -114,7 +119,8 @@ class PgConn {
     std::string key(sql);
     auto it = names_.find(key);
     if (it != names_.end()) return it->second;
-    std::string name = "s" + std::to_string(names_.size());
+    std::string name = "s";
+    name += std::to_string(names_.size());
     std::string text = number_placeholders(sql);
     PGresult* r = PQprepare(conn_, name.c_str(), text.c_str(), 0, nullptr);
     if (PQresultStatus(r) != PGRES_COMMAND_OK) {

@@ -1,7 +1,11 @@
 // SQLite backend: one file, WAL journal, one connection per concurrent request.
 #include <sqlite3.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "server/store/pool.hpp"
@@ -10,9 +14,30 @@
 namespace norvane::server {
 namespace {
 
+// Wakes the checkpointer once the write-ahead log has grown past a size.
+struct WalWatch {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool due = false;
+};
+
+constexpr int checkpoint_pages = 1000;
+
+int on_wal_commit(void* arg, sqlite3*, const char*, int pages) {
+  if (pages >= checkpoint_pages) {
+    auto* w = static_cast<WalWatch*>(arg);
+    {
+      std::lock_guard lock(w->mu);
+      w->due = true;
+    }
+    w->cv.notify_one();
+  }
+  return SQLITE_OK;
+}
+
 class SqliteConn {
  public:
-  explicit SqliteConn(const std::string& file) {
+  explicit SqliteConn(const std::string& file, WalWatch* watch = nullptr) {
     int rc = sqlite3_open_v2(file.c_str(), &db_,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -24,7 +49,15 @@ class SqliteConn {
     raw("PRAGMA journal_mode=WAL");
     raw("PRAGMA synchronous=NORMAL");
     raw("PRAGMA foreign_keys=ON");
+    if (watch) {
+      // Checkpoints (which wait for the disk) run on the checkpointer's thread,
+      // never inside a request's commit.
+      raw("PRAGMA wal_autocheckpoint=0");
+      sqlite3_wal_hook(db_, &on_wal_commit, watch);
+    }
   }
+
+  void checkpoint() { sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr); }
   SqliteConn(const SqliteConn&) = delete;
   SqliteConn& operator=(const SqliteConn&) = delete;
   ~SqliteConn() {
@@ -39,6 +72,14 @@ class SqliteConn {
       sqlite3_free(err);
       throw StoreError(std::string("sqlite: ") + msg + " in: " + sql);
     }
+  }
+
+  // BEGIN, COMMIT and ROLLBACK run on every request: kept prepared like any other statement.
+  void control(const char* sql) {
+    sqlite3_stmt* st = prepare(sql);
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) throw StoreError(std::string("sqlite: ") + sqlite3_errmsg(db_) + " in: " + sql);
   }
 
   sqlite3_stmt* prepare(std::string_view sql) {
@@ -129,19 +170,37 @@ class SqliteTx final : public Tx {
 class SqliteStore final : public Store {
  public:
   SqliteStore(std::string file, int pool)
-      : pool_(pool, [file] { return std::make_unique<SqliteConn>(file); }) {}
+      : pool_(pool, [this, file] { return std::make_unique<SqliteConn>(file, &watch_); }),
+        checkpointer_(std::make_unique<SqliteConn>(file)) {
+    thread_ = std::thread([this] { checkpoint_loop(); });
+  }
+  ~SqliteStore() override {
+    {
+      std::lock_guard lock(watch_.mu);
+      stopping_ = true;
+    }
+    watch_.cv.notify_one();
+    thread_.join();
+    checkpointer_->checkpoint();
+  }
+  SqliteStore(const SqliteStore&) = delete;
+  SqliteStore& operator=(const SqliteStore&) = delete;
   Dialect dialect() const override { return Dialect::Sqlite; }
 
   void transact(bool write, const std::function<void(Tx&)>& fn) override {
+    // SQLite has one writer at a time; queueing writers here instead of in
+    // SQLite's busy handler (which sleeps in growing steps) keeps waits short.
+    std::unique_lock<std::mutex> writing(write_mu_, std::defer_lock);
+    if (write) writing.lock();
     auto lease = pool_.take();
-    lease->raw(write ? "BEGIN IMMEDIATE" : "BEGIN");
+    lease->control(write ? "BEGIN IMMEDIATE" : "BEGIN");
     try {
       SqliteTx tx(*lease);
       fn(tx);
-      lease->raw("COMMIT");
+      lease->control("COMMIT");
     } catch (...) {
       try {
-        lease->raw("ROLLBACK");
+        lease->control("ROLLBACK");
       } catch (const StoreError&) {
         lease.discard();
       }
@@ -150,12 +209,36 @@ class SqliteStore final : public Store {
   }
 
  private:
+  void checkpoint_loop() {
+    std::unique_lock lock(watch_.mu);
+    while (!stopping_) {
+      // Also once a second, so a quiet server's log does not stay large.
+      watch_.cv.wait_for(lock, std::chrono::seconds(1), [this] { return watch_.due || stopping_; });
+      if (stopping_) break;
+      watch_.due = false;
+      lock.unlock();
+      checkpointer_->checkpoint();
+      lock.lock();
+    }
+  }
+
+  WalWatch watch_;
   ConnectionPool<SqliteConn> pool_;
+  std::mutex write_mu_;
+  std::unique_ptr<SqliteConn> checkpointer_;
+  bool stopping_ = false;
+  std::thread thread_;
 };
 
 }  // namespace
 
 std::unique_ptr<Store> open_sqlite(const std::string& file, int pool_size) {
+  // Memory statistics take one process-wide lock on every allocation; the server never reads them.
+  static const bool configured = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)configured;
   auto store = std::make_unique<SqliteStore>(file, pool_size);
   // Opens one connection at once so a bad path fails at start-up, not at the first request.
   store->read([](Tx&) {});

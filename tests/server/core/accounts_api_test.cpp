@@ -276,6 +276,8 @@ TEST_P(SignIn, PasswordChangeEndsOtherSessions) {
   auto second = srv->post("/user_management/login/", {{"identifier", "changer"}, {"password", "old-password"}})
                     .body.at("auth_token")
                     .get<std::string>();
+  // Used once before the change, so the server has it remembered.
+  EXPECT_EQ(srv->get("/user_management/get_user_rank/", second).status, 200);
   EXPECT_EQ(srv->post("/user_management/change_username_pass/", {{"new_password", "new-password"}, {"current_password", "bad"}}, first).status, 400);
   EXPECT_EQ(srv->post("/user_management/change_username_pass/", {{"new_password", "new-password"}}, first).status, 400);
   auto ok = srv->post("/user_management/change_username_pass/",

@@ -1,0 +1,252 @@
+// Load figures of the game server on loopback: a token request against a bare
+// cpp-httplib "hello" handler in the same run, guest creation, and the server's
+// resident memory afterwards. Each server runs in its own process so the
+// memory figure is the server's alone.
+//
+//   server_load [--seconds N] [--connections N] [--db postgresql://...]
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <spdlog/spdlog.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/app/server.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Figures {
+  double rps = 0;
+  double p50_ms = 0;
+  double p99_ms = 0;
+  long requests = 0;
+  long failures = 0;
+};
+
+// One keep-alive connection that sends a request and reads the whole reply.
+class Conn {
+ public:
+  explicit Conn(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) throw std::runtime_error("connect failed");
+    int one = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  }
+  ~Conn() { ::close(fd_); }
+  Conn(const Conn&) = delete;
+  Conn& operator=(const Conn&) = delete;
+
+  // Gives the status, or 0 when the connection broke.
+  int round_trip(const std::string& request) {
+    if (::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) return 0;
+    buf_.clear();
+    std::size_t header_end = std::string::npos;
+    while ((header_end = buf_.find("\r\n\r\n")) == std::string::npos) {
+      if (!fill()) return 0;
+    }
+    const auto cl = buf_.find("Content-Length: ");
+    std::size_t length = 0;
+    if (cl != std::string::npos && cl < header_end) length = std::strtoul(buf_.c_str() + cl + 16, nullptr, 10);
+    while (buf_.size() < header_end + 4 + length) {
+      if (!fill()) return 0;
+    }
+    return std::atoi(buf_.c_str() + 9);
+  }
+
+ private:
+  bool fill() {
+    char tmp[16384];
+    const auto n = ::recv(fd_, tmp, sizeof tmp, 0);
+    if (n <= 0) return false;
+    buf_.append(tmp, static_cast<std::size_t>(n));
+    return true;
+  }
+  int fd_ = -1;
+  std::string buf_;
+};
+
+Figures load(int port, const std::string& request, int connections, double seconds) {
+  std::vector<std::vector<float>> lat(static_cast<std::size_t>(connections));
+  std::atomic<long> failures{0};
+  std::atomic<bool> go{false};
+  const auto end_after = std::chrono::duration<double>(seconds);
+  std::vector<std::thread> threads;
+  for (int c = 0; c < connections; ++c) {
+    threads.emplace_back([&, c] {
+      Conn conn(port);
+      auto& mine = lat[static_cast<std::size_t>(c)];
+      mine.reserve(200000);
+      while (!go) std::this_thread::yield();
+      const auto start = Clock::now();
+      for (;;) {
+        const auto t0 = Clock::now();
+        if (t0 - start > end_after) break;
+        const int status = conn.round_trip(request);
+        const auto t1 = Clock::now();
+        if (status != 200) {
+          ++failures;
+          if (status == 0) break;
+          continue;
+        }
+        mine.push_back(std::chrono::duration<float, std::milli>(t1 - t0).count());
+      }
+    });
+  }
+  const auto t0 = Clock::now();
+  go = true;
+  for (auto& t : threads) t.join();
+  const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+  std::vector<float> all;
+  for (auto& v : lat) all.insert(all.end(), v.begin(), v.end());
+  Figures f;
+  f.requests = static_cast<long>(all.size());
+  f.failures = failures;
+  f.rps = static_cast<double>(all.size()) / elapsed;
+  if (!all.empty()) {
+    std::sort(all.begin(), all.end());
+    f.p50_ms = all[all.size() / 2];
+    f.p99_ms = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+  }
+  return f;
+}
+
+std::string get_request(const std::string& path, const std::string& token = "") {
+  std::string r = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n";
+  if (!token.empty()) r += "Authorization: Token " + token + "\r\n";
+  return r + "\r\n";
+}
+
+// Starts a server in a child process; gives its pid and writes its port to `port`.
+template <class Serve>
+pid_t spawn(Serve serve, int& port) {
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    serve(fds[1]);
+    std::_Exit(0);
+  }
+  ::close(fds[1]);
+  if (::read(fds[0], &port, sizeof port) != static_cast<ssize_t>(sizeof port)) throw std::runtime_error("no port");
+  ::close(fds[0]);
+  return pid;
+}
+
+long resident_kib(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
+void print(const char* name, const Figures& f) {
+  std::printf("%-34s %9.0f req/s   p50 %6.2f ms   p99 %6.2f ms   (%ld requests, %ld failed)\n", name, f.rps,
+              f.p50_ms, f.p99_ms, f.requests, f.failures);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double seconds = 5;
+  int connections = 64;
+  std::string db;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string flag = argv[i];
+    if (flag == "--seconds") seconds = std::atof(argv[i + 1]);
+    if (flag == "--connections") connections = std::atoi(argv[i + 1]);
+    if (flag == "--db") db = argv[i + 1];
+  }
+  const int threads = connections + 16;
+
+  int hello_port = 0;
+  const pid_t hello = spawn(
+      [&](int out) {
+        httplib::Server s;
+        // The same listener settings as the game server's.
+        s.set_tcp_nodelay(true);
+        s.set_keep_alive_max_count(100000);
+        s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+        s.Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+        int p = s.bind_to_any_port("127.0.0.1");
+        if (::write(out, &p, sizeof p) != static_cast<ssize_t>(sizeof p)) return;
+        s.listen_after_bind();
+      },
+      hello_port);
+
+  const auto data = std::filesystem::temp_directory_path() / ("norvane-bench-" + std::to_string(::getpid()));
+  int game_port = 0;
+  const pid_t game = spawn(
+      [&](int out) {
+        norvane::server::ServerOptions opts;
+        opts.host = "127.0.0.1";
+        opts.port = 0;
+        opts.data_dir = data.string();
+        opts.db = db;
+        opts.threads = threads;
+        opts.db_pool = threads;
+        spdlog::set_level(spdlog::level::warn);
+        norvane::server::GameServer gs(opts);
+        int p = gs.start();
+        if (::write(out, &p, sizeof p) != static_cast<ssize_t>(sizeof p)) return;
+        for (;;) ::pause();
+      },
+      game_port);
+
+  int code = 0;
+  try {
+    httplib::Client c("127.0.0.1", game_port);
+    auto guest = c.Get("/user_management/create_random_user/?start_coin=100");
+    if (!guest || guest->status != 200) throw std::runtime_error("cannot create the benchmark's player");
+    const auto token = nlohmann::json::parse(guest->body).at("auth_token").get<std::string>();
+
+    std::printf("%d keep-alive connections on loopback, %.0f s per run, store: %s\n", connections, seconds,
+                db.empty() ? "SQLite (WAL)" : "PostgreSQL");
+    // A short warm-up of both, then the measured runs.
+    load(hello_port, get_request("/hello"), connections, 0.5);
+    load(game_port, get_request("/user_management/get_user_rank/", token), connections, 0.5);
+    const auto bare = load(hello_port, get_request("/hello"), connections, seconds);
+    const auto rank = load(game_port, get_request("/user_management/get_user_rank/", token), connections, seconds);
+    const auto guests =
+        load(game_port, get_request("/user_management/create_random_user/?start_coin=100"), connections, seconds);
+    print("bare cpp-httplib hello", bare);
+    print("get_user_rank with token", rank);
+    print("create_random_user (guest)", guests);
+    std::printf("get_user_rank / hello: %.1f %%\n", 100.0 * rank.rps / bare.rps);
+    std::printf("server resident memory after the runs: %.1f MiB\n", static_cast<double>(resident_kib(game)) / 1024.0);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "benchmark failed: %s\n", e.what());
+    code = 1;
+  }
+  ::kill(hello, SIGKILL);
+  ::kill(game, SIGKILL);
+  ::waitpid(hello, nullptr, 0);
+  ::waitpid(game, nullptr, 0);
+  std::error_code ec;
+  std::filesystem::remove_all(data, ec);
+  return code;
+}
