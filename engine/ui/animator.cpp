@@ -19,7 +19,7 @@ float SampleKeys(const std::vector<AnimKey>& keys, float t) {
   const AnimKey& b = *it;
   const AnimKey& a = *(it - 1);
   float span = b.time - a.time;
-  return span <= 0 ? b.value : Lerp(a.value, b.value, (t - a.time) / span);
+  return span <= 0 ? b.value : Lerp(a.value, b.value, Evaluate(a.ease, (t - a.time) / span));
 }
 
 // Alpha goes to the node's canvas group when it has one, else to every component
@@ -113,9 +113,12 @@ void LoadClips(const nlohmann::json& j, LoadContext& ctx, std::map<std::string, 
         auto keys = tj.find("keys");
         if (keys == tj.end() || !keys->is_array() || keys->empty()) ctx.FailAt(where + "/keys", "expected [[time, value], ...]");
         for (auto& k : *keys) {
-          if (!k.is_array() || k.size() != 2 || !k[0].is_number() || !k[1].is_number())
-            ctx.FailAt(where + "/keys", "expected [[time, value], ...]");
-          track.keys.push_back({k[0].get<float>(), k[1].get<float>()});
+          if (!k.is_array() || k.size() < 2 || k.size() > 3 || !k[0].is_number() || !k[1].is_number())
+            ctx.FailAt(where + "/keys", "expected [[time, value], ...] or [time, value, \"ease\"]");
+          AnimKey key{k[0].get<float>(), k[1].get<float>()};
+          if (k.size() == 3 && (!k[2].is_string() || !ParseEase(k[2].get<std::string>(), key.ease)))
+            ctx.FailAt(where + "/keys", "unknown ease " + k[2].dump());
+          track.keys.push_back(key);
         }
         std::stable_sort(track.keys.begin(), track.keys.end(), [](const AnimKey& a, const AnimKey& b) { return a.time < b.time; });
         clip.length = std::max(clip.length, track.keys.back().time);

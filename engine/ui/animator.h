@@ -8,6 +8,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/event.h"
+#include "engine/tween/easing.h"
 
 namespace engine {
 
@@ -17,6 +18,7 @@ bool ParseAnimProperty(std::string_view name, AnimProperty& out);
 struct AnimKey {
   float time = 0;
   float value = 0;
+  Ease ease = Ease::Linear;     // curve from this key to the next
 };
 struct AnimTrack {
   std::string target;           // path below the animating node; "" = the node itself
@@ -30,7 +32,7 @@ struct AnimClip {
   std::vector<AnimTrack> tracks;
 };
 
-// Reads {"name": {"loop": bool, "length": s, "tracks": [{"target", "property", "keys": [[t, v], ...]}]}}.
+// Reads {"name": {"loop": bool, "length": s, "tracks": [{"target", "property", "keys": [[t, v(, "ease")], ...]}]}}.
 void LoadClips(const nlohmann::json& j, LoadContext& ctx, std::map<std::string, AnimClip>& out);
 // Puts the clip's values at time `t` on the nodes below `root`.
 void SampleClip(const AnimClip& clip, Node* root, float t);

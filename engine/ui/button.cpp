@@ -155,6 +155,16 @@ void Dropdown::RefreshCaption() {
 void Dropdown::Show() {
   if (list_ || !node() || options.empty()) return;
   Vec2 size = node()->Size();
+  // A see-through sheet over the whole screen, under the list: a tap beside the
+  // list closes it instead of reaching what lies behind.
+  blocker_ = node()->CreateChild("Blocker");
+  blocker_->overrideSorting = true;
+  blocker_->sortingOrder = 29999;
+  blocker_->rect.sizeDelta = {100000, 100000};
+  blocker_->AddComponent<Image>()->color = Color::Clear();
+  auto* close = blocker_->AddComponent<Button>();
+  close->pressedScale = 1;
+  close->AddListener([this] { Hide(); });
   list_ = node()->CreateChild("Dropdown List");
   // The list hangs below the drop-down and is drawn above everything else.
   list_->overrideSorting = true;
@@ -195,8 +205,10 @@ void Dropdown::Show() {
 void Dropdown::Hide() {
   if (!list_) return;
   Node* l = list_;
-  list_ = nullptr;
+  Node* b = blocker_;
+  list_ = blocker_ = nullptr;
   l->Destroy();
+  if (b) b->Destroy();
 }
 
 void Dropdown::Bind(Binder&) {

@@ -96,6 +96,7 @@ class Dropdown : public Component {
   void RefreshCaption();
   int value_ = 0;
   Node* list_ = nullptr;
+  Node* blocker_ = nullptr;
 };
 
 }  // namespace engine

@@ -83,6 +83,25 @@ TEST_F(AnimatorTest, LoopingStateWrapsAndPlayingAnotherStartsItFromZero) {
   EXPECT_FLOAT_EQ(icon->rect.anchoredPosition.x, x) << "the old state no longer runs";
 }
 
+TEST_F(AnimatorTest, KeysCanEaseTowardsTheNextKey) {
+  LoadContext ctx;
+  ctx.file = "test";
+  std::map<std::string, AnimClip> eased;
+  LoadClips(nlohmann::json::parse(R"({"in": {"tracks": [{"property": "posY", "keys": [[0, 0, "easeOutBack"], [1, 100]]}]}})"),
+            ctx, eased);
+  auto* a = node->AddComponent<Animator>();
+  a->states = eased;
+  a->Play("in");
+  float most = 0;
+  for (int i = 0; i < 60; ++i) {
+    world.Step(kFrame);
+    most = std::max(most, node->rect.anchoredPosition.y);
+  }
+  EXPECT_GT(most, 100) << "ease-out-back overshoots before settling";
+  RunFor(world, 0.2f);
+  EXPECT_FLOAT_EQ(node->rect.anchoredPosition.y, 100);
+}
+
 TEST_F(AnimatorTest, UnknownStateIsLoggedAndChangesNothing) {
   auto* a = node->AddComponent<Animator>();
   a->states = clips;
@@ -130,6 +149,7 @@ TEST(AnimatorPrefab, BadTracksNameTheFileAndPlace) {
       {R"({"a": {"tracks": [{"property": "posX", "keys": []}]}})", "a/tracks/0/keys"},
       {R"({"a": {"tracks": [{"property": "posX", "keys": [[0]]}]}})", "a/tracks/0/keys"},
       {R"({"a": 3})", "expected a clip object"},
+      {R"({"a": {"tracks": [{"property": "posX", "keys": [[0, 1, "wobbly"]]}]}})", "unknown ease \"wobbly\""},
   };
   for (auto& c : cases) {
     auto j = nlohmann::json::parse(std::string(R"({"components": [{"type": "Animator", "states": )") + c.states + "}]}");

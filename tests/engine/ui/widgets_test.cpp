@@ -182,6 +182,22 @@ TEST(Dropdown, ValueIsClampedNotifiesOnChangeAndPicksFromTheOpenList) {
   EXPECT_FALSE(d->isShown());
   world.Step(testui::kFrame);
   EXPECT_EQ(n->FindChild("Dropdown List"), nullptr);
+
+  // A tap beside the open list closes it and reaches nothing behind.
+  Node* behind = world.CreateNode("behind");
+  behind->SetSize({100, 100});
+  behind->rect.anchoredPosition = {0, 600};
+  behind->AddComponent<Image>();
+  int behindClicks = 0;
+  behind->AddComponent<Button>()->AddListener([&] { ++behindClicks; });
+  Tap(world, ScreenOf(world, n));
+  ASSERT_TRUE(d->isShown());
+  Tap(world, ScreenOf(world, behind));
+  EXPECT_FALSE(d->isShown());
+  EXPECT_EQ(behindClicks, 0);
+  EXPECT_EQ(d->value(), 2);
+  world.Step(testui::kFrame);
+  EXPECT_EQ(n->FindChild("Blocker"), nullptr);
 }
 
 // The credential filter's kind of hook: Latin letters and digits only, with
