@@ -8,6 +8,8 @@
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/canvas_group.h"
 #include "engine/ui/text.h"
 #include "ui_test_util.h"
 
@@ -345,6 +347,32 @@ TEST(Image, DrawsItsFillSliceAndGradientOnlyWhenItsTypeAsksForThem) {
   EXPECT_FLOAT_EQ(c->slice[0], 12);
   EXPECT_EQ(c->gradient, GradientKind::Horizontal);
   EXPECT_EQ(c->gradientColors[0], (Color{1, 0, 0, 1}));
+}
+
+TEST(WidgetTweens, FadeColourAndFillReachImagesTextsAndGroups) {
+  World world;
+  Node* bar = world.CreateNode("bar");
+  auto* img = bar->AddComponent<Image>();
+  img->type = ImageType::Filled;
+  img->fillAmount = 0;
+  Node* label = world.CreateNode("label");
+  auto* txt = label->AddComponent<Text>();
+  Node* panel = world.CreateNode("panel");
+  auto* group = panel->AddComponent<CanvasGroup>();
+  auto* panelImage = panel->AddComponent<Image>();
+
+  world.tweens().Fill(bar, 0.75f, 0.5f);
+  world.tweens().Colour(label, Color{1, 0, 0, 1}, 0.5f);
+  world.tweens().Fade(panel, 0, 0.5f);
+  testui::RunFor(world, 0.25f);
+  EXPECT_NEAR(img->fillAmount, 0.375f, 0.03f);
+  EXPECT_NEAR(txt->color().g, 0.5f, 0.03f);
+  EXPECT_NEAR(group->alpha, 0.5f, 0.03f);
+  testui::RunFor(world, 0.5f);
+  EXPECT_FLOAT_EQ(img->fillAmount, 0.75f);
+  EXPECT_EQ(txt->color(), (Color{1, 0, 0, 1}));
+  EXPECT_FLOAT_EQ(group->alpha, 0);
+  EXPECT_FLOAT_EQ(panelImage->color.a, 1) << "a group's fade leaves the picture's own alpha alone";
 }
 
 TEST(Text, MeasuresAndDrawsItsLayoutRelaidOnlyWhenSomethingChanged) {
