@@ -20,6 +20,7 @@
 
 #include "client/core/serial/DateTime.h"
 #include "client/core/serial/Fields.h"
+#include "client/core/serial/JsonStream.h"
 #include "client/core/serial/Numbers.h"
 
 namespace Zekora::Serial {
@@ -188,7 +189,8 @@ bool FromJson(const nlohmann::json& j, T& out, std::string& error) {
   return true;
 }
 
-// Decodes a reply body. For T = std::string the text is passed through unchanged.
+// Decodes a reply body as it is parsed (no tree is built). For T = std::string the text is
+// passed through unchanged. On failure `out` is left at its defaults.
 template <class T>
 bool Decode(std::string_view text, T& out, std::string& error) {
   if constexpr (std::is_same_v<T, std::string>) {
@@ -196,13 +198,7 @@ bool Decode(std::string_view text, T& out, std::string& error) {
     error.clear();
     return true;
   } else {
-    nlohmann::json j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (j.is_discarded()) {
-      out = T{};
-      error = "not JSON";
-      return false;
-    }
-    return FromJson(j, out, error);
+    return detail::stream::DecodeStream(text, out, error);
   }
 }
 

@@ -13,11 +13,17 @@ using Zekora::Serial::Decode;
 
 namespace {
 
+// Decodes `body` as it streams in, and checks that the tree reader gets the same record.
 template <class T>
 T DecodeOk(std::string_view body) {
   T out{};
   std::string error;
   EXPECT_TRUE(Decode(body, out, error)) << error << "\n  in " << body;
+  if constexpr (!std::is_same_v<T, std::string>) {
+    T fromTree{};
+    EXPECT_TRUE(Zekora::Serial::FromJson(nlohmann::json::parse(body), fromTree, error)) << error;
+    EXPECT_EQ(Zekora::Serial::Encode(out), Zekora::Serial::Encode(fromTree)) << body;
+  }
   return out;
 }
 
@@ -288,6 +294,21 @@ TEST(JsonModels, WrongShapesAreReportedFailures) {
     EXPECT_FALSE(c.decode(c.body, error)) << c.body;
     EXPECT_FALSE(error.empty()) << c.body;
   }
+  // The tree reader refuses the same shapes with the same words.
+  const std::vector<std::pair<const char*, const char*>> same = {
+      {R"({"coin":"many"})", "coin: expected an integer, got a string"},
+      {R"({"coin":3000000000})", "coin: expected an integer, got a number"},
+      {R"({"coin":null})", "coin: expected an integer, got null"},
+      {R"([1])", "expected an object for IQModel, got an array"},
+  };
+  for (const auto& [body, words] : same) {
+    IQModel streamed, tree;
+    std::string e1, e2;
+    EXPECT_FALSE(Decode(body, streamed, e1));
+    EXPECT_FALSE(Zekora::Serial::FromJson(nlohmann::json::parse(body), tree, e2));
+    EXPECT_EQ(e1, words);
+    EXPECT_EQ(e2, words);
+  }
   // The error names where the reply went wrong.
   GameModel g;
   std::string error;
@@ -308,4 +329,37 @@ TEST(JsonModels, LenientWhereTheServerIsLoose) {
 TEST(JsonModels, FloatsBeyondTheirRangeBecomeInfinite) {
   EXPECT_EQ(DecodeOk<RecordModel>(R"({"time":1e300})").time, std::numeric_limits<float>::infinity());
   EXPECT_EQ(DecodeOk<RecordModel>(R"({"time":-1e300})").time, -std::numeric_limits<float>::infinity());
+}
+
+// The streaming reader accepts exactly the texts a full JSON parser accepts.
+TEST(JsonModels, ReaderAgreesWithAFullJsonParser) {
+  const std::vector<std::string> values = {
+      "1", "-0", "0.5", "1e5", "-1E-7", "1e400", "-1e400", "1e-400", "18446744073709551616", "-9223372036854775809",
+      R"("a\"b\\c\/\b\f\n\r\t")", R"("\u00e9\ud83d\ude00")", "\"سلام\"", "[]", "{}", R"([1,[2,{"a":null}]])",
+      "true", "false", "null", "  [ 1 , 2 ]  ",
+      "01", "1.", ".5", "1e", "+1", "-", "--1", "\"abc", "\"a\x01b\"", R"("\x")", R"("\ud800")", R"("\udc00")",
+      R"("\ud800\u0041")", R"("\u12g4")", "[1,]", R"({"a":1,})", R"({"a" 1})", "{a:1}", "[1 2]", "tru", "nul",
+      "[", "]", R"({"a":1}})", "\"\xff\"", "\"\xc0\xaf\"", "\"\xed\xa0\x80\"", "\"\xe0\x80\"", "NaN", "Infinity",
+      "1 2", "",
+  };
+  for (const std::string& value : values) {
+    const std::string text = "{\"x\":" + value + "}";
+    IQModel m;
+    std::string error;
+    const bool ours = Decode(text, m, error);
+    EXPECT_EQ(ours, nlohmann::json::accept(text)) << value << " -> " << error;
+    if (!ours) {
+      EXPECT_EQ(error, "not JSON") << value;
+    }
+  }
+  // Texts come out as the parser reads them, escapes and all.
+  for (const char* body : {R"({"status":"a\"b\\c\/\b\f\n\r\t"})", R"({"status":"\u00e9\ud83d\ude00\u0000!"})",
+                           R"({"status":"سلام \u0633"})", R"({"status":12.50})", R"({"status":-7})"}) {
+    const auto m = DecodeOk<IQModel>(body);
+    EXPECT_EQ(m.status, Zekora::Serial::ToJson(m)["status"].get<std::string>());
+  }
+  // Nesting deeper than any reply is refused, not followed down.
+  IQModel deep;
+  std::string error;
+  EXPECT_FALSE(Decode("{\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}", deep, error));
 }
