@@ -11,6 +11,13 @@ namespace Zekora::Web {
 
 void WebService::EnsurePumped(engine::World& world) { Platform::PollEachFrame(world, Http()); }
 
+void WebService::FetchRemoteConfigs(engine::World& world, Platform::LocalAnalyticsService& analytics) {
+  std::string override = CurrentServerOverride();
+  if (!override.empty() && !baseUrlFixed) BASE_URL = override;
+  EnsurePumped(world);
+  analytics.FetchRemoteConfigs(Http(), BASE_URL);
+}
+
 Platform::ImageLoader& WebService::Images() {
   // One loader for the whole run: one memory cache, and one download per address however
   // many screens ask for it.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/core/models/Generic.h"
+#include "client/platform/analytics/LocalAnalyticsService.h"
 #include "client/platform/http/HttpClient.h"
 #include "client/platform/image/ImageLoader.h"
 
@@ -33,6 +34,9 @@ struct WebService {
   static Platform::HttpClient& Http() { return http != nullptr ? *http : Platform::HttpClient::Shared(); }
   // Installs, once per world, the frame hook that polls the HTTP client.
   static void EnsurePumped(engine::World& world);
+  // Asks the game server for the A/B values of `analytics` through Http(), polled by the
+  // frames of `world`; until they arrive (or when they never do) the built-in defaults hold.
+  static void FetchRemoteConfigs(engine::World& world, Platform::LocalAnalyticsService& analytics);
   // The run's picture loader: downloads through Http(), cached under the data folder's
   // "images". Made on first use, so the data folder must be set before.
   static Platform::ImageLoader& Images();

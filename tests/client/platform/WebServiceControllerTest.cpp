@@ -1,9 +1,11 @@
 #include "client/core/WebServiceController.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <thread>
 #include <optional>
@@ -498,6 +500,24 @@ TEST_F(WebServiceControllerTest, TheDeveloperAddressReplacesTheBaseAddressUnless
   reply = Run("/echo/");
   EXPECT_EQ(reply.result.status, "ok");
   EXPECT_EQ(other.count("/echo/"), 1u);
+}
+
+TEST_F(WebServiceControllerTest, RemoteConfigsArriveThroughTheFrameLoop) {
+  server.server().Get("/api/remote_config/", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"start_coin":"300"})", "application/json");
+  });
+  auto folder = std::filesystem::temp_directory_path() / ("norvane-ab-" + std::to_string(::getpid()));
+  {
+    Zekora::Platform::LocalAnalyticsService analytics({folder, 1 << 20, 1, nullptr});
+    int notified = 0;
+    analytics.RemoteConfigs().AddListener([&] { ++notified; });
+    EXPECT_EQ(analytics.RemoteConfigs().Get("start_coin"), "1000");
+    WebService::FetchRemoteConfigs(world, analytics);
+    ASSERT_TRUE(StepUntil([&] { return notified > 0; }));
+    EXPECT_EQ(analytics.RemoteConfigs().Get("start_coin"), "300");
+    EXPECT_EQ(analytics.RemoteConfigs().Get("games_order"), "no_order");
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(ServerFlagTest, ParsesTheAddressOrSaysWhatIsWrong) {
