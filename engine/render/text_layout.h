@@ -76,6 +76,22 @@ struct RichSpan {
 std::vector<RichSpan> ParseRichText(std::string_view text, const TextStyle& style);
 std::string StripRichText(std::string_view text);
 
+// Where a layout's box sits inside a node's rect (node-local, y up): the box a text
+// component gives its draw command, so the backend draws the glyphs from its top-left.
+// A wrapped layout is already aligned across `wrapWidth`; an unwrapped one is placed
+// by hAlign; vAlign places it vertically.
+inline Rect AlignLayoutBox(const Rect& rect, const TextLayout& layout, const TextStyle& style) {
+  float w = style.wrapWidth > 0 ? style.wrapWidth : layout.size.x, h = layout.size.y;
+  float dx = 0, dy = 0;
+  if (style.wrapWidth <= 0) {
+    if (style.hAlign == HAlign::Center) dx = (rect.w - w) / 2;
+    if (style.hAlign == HAlign::Right) dx = rect.w - w;
+  }
+  if (style.vAlign == VAlign::Middle) dy = (rect.h - h) / 2;
+  if (style.vAlign == VAlign::Bottom) dy = rect.h - h;
+  return {rect.x + dx, rect.y + rect.h - dy - h, w, h};
+}
+
 // Fixed-advance layouter: 0.5 em per character, 0.25 em per space, line height 1.2 em.
 class FallbackTextLayouter : public TextLayouter {
  public:

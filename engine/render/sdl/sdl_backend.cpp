@@ -233,7 +233,9 @@ void SdlBackend::DrawMesh(const Mesh& mesh, const Affine2& toScreen, SDL_Texture
     Vec2 p = offset_ + toScreen.Apply(m.pos) * scale_;
     v[i].position = {p.x, p.y};
     v[i].color = ToSdl(m.color);
-    v[i].tex_coord = {m.uv.x, m.uv.y};
+    // SDL refuses a whole mesh whose texture coordinates stray outside 0..1, even by
+    // a rounding error.
+    v[i].tex_coord = {std::clamp(m.uv.x, 0.f, 1.f), std::clamp(m.uv.y, 0.f, 1.f)};
   }
   SDL_RenderGeometry(renderer_, texture, v.data(), int(v.size()), mesh.indices.data(), int(mesh.indices.size()));
 }

@@ -121,6 +121,17 @@ TEST_F(WindowTest, AFrameShowsWhatItsCommandsDraw) {
   line.points = {{100, 1600}, {900, 1600}};
   line.lineWidth = 20;
   list.commands.push_back(line);
+  // A radial fill on a rect centred on its node: rounding puts some texture
+  // coordinates a hair below 0, which must not lose the whole picture.
+  DrawCommand dial;
+  dial.kind = DrawKind::Picture;
+  dial.picture = "Pics/blue";
+  dial.local = {-60, -60, 120, 120};
+  dial.transform = {1, 0, 0, -1, 900, 400};
+  dial.fill = FillMethod::Radial360;
+  dial.fillAmount = 0.7f;
+  dial.fillOrigin = 2;
+  list.commands.push_back(dial);
   DrawCommand missing = At(DrawKind::Picture, 0, 1700, 1080, 220);
   missing.picture = "Pics/not_there";
   list.commands.push_back(missing);
@@ -136,6 +147,8 @@ TEST_F(WindowTest, AFrameShowsWhatItsCommandsDraw) {
   EXPECT_TRUE(Near(shot.At(100, 600), 255, 0, 0)) << "inside the mask";
   EXPECT_TRUE(Near(shot.At(400, 600), 60, 20, 110)) << "the mask keeps the right half clear";
   EXPECT_TRUE(Near(shot.At(250, 800), 255, 255, 255)) << "line";
+  EXPECT_TRUE(Near(shot.At(465, 205), 0, 0, 255)) << "radial fill, from the top round to the left";
+  EXPECT_TRUE(Near(shot.At(440, 190), 60, 20, 110)) << "radial fill leaves its upper left open";
   // Text ink is yellow and only inside the text's rect.
   int inside = 0, outside = 0;
   for (int y = 0; y < 960; ++y)
