@@ -40,6 +40,7 @@ void SetAxis(Vec2& v, int a, float value) { (a == 0 ? v.x : v.y) = value; }
 
 constexpr float kSnap = 0.01f;   // closer than this to the bounds counts as inside
 constexpr float kStopSpeed = 1;  // slower than this (units per second) counts as stopped
+constexpr float kSettle = 0.5f;  // a spring this close to the bounds lands on them
 
 }  // namespace
 
@@ -178,7 +179,10 @@ void ScrollRect::SetNormalizedPosition(Vec2 p) {
     float vmin = a == 0 ? v.x : v.y, vsize = a == 0 ? v.w : v.h;
     float hidden = csize - vsize;
     if (hidden <= 0) continue;
-    float want = vmin - std::clamp(Axis(p, a), 0.f, 1.f) * hidden;
+    // Outside 0..1 the content goes past an end (an overshooting animation); an
+    // elastic view springs back from there, a clamped one never goes.
+    float n = movementType == MovementType::Clamped ? std::clamp(Axis(p, a), 0.f, 1.f) : Axis(p, a);
+    float want = vmin - n * hidden;
     SetAxis(pos, a, Axis(pos, a) + (want - cmin) / Axis(scale, a));
   }
   content->rect.anchoredPosition = pos;
@@ -247,7 +251,7 @@ void ScrollRect::Update(float dt) {
       float off = Axis(offset, a);
       if (movementType == MovementType::Elastic && off != 0) {
         float p = Axis(pos, a);
-        if (std::fabs(off) < kSnap) {
+        if (std::fabs(off) < kSettle) {
           p += off;
           v = 0;
         } else {

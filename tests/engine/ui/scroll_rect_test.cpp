@@ -55,8 +55,13 @@ TEST_F(ScrollView, NormalisedPositionReadsAndPlacesTheContent) {
     scroll->SetVerticalNormalizedPosition(c.normalised);
     EXPECT_NEAR(Pos(), c.pos, 1e-3) << "normalised " << c.normalised;
   }
+  scroll->SetVerticalNormalizedPosition(-0.1f);
+  EXPECT_NEAR(Pos(), 2200, 1e-3) << "an elastic view may be put past its end";
+  RunFor(world, 1);
+  EXPECT_NEAR(Pos(), 2000, 0.01f) << "and springs back";
+  scroll->movementType = MovementType::Clamped;
   scroll->SetVerticalNormalizedPosition(-1);
-  EXPECT_NEAR(Pos(), 2000, 1e-3) << "values outside 0..1 are clamped";
+  EXPECT_NEAR(Pos(), 2000, 1e-3) << "a clamped one stops at the end";
 
   std::vector<float> seen;
   scroll->onValueChanged.Add([&](Vec2 n) { seen.push_back(n.y); });
