@@ -95,9 +95,12 @@ bool Text::WriteChannel(AnimChannel ch, const float v[4]) { return WriteColour(s
 
 void Text::Draw(DrawContext& ctx) const {
   if (!node() || text_.empty()) return;
-  DrawCommand& c = ctx.Add(DrawKind::Text, node()->LocalRect());
+  const TextLayout& layout = GetLayout();
+  // The command's rect is the laid-out box placed by the alignment, so the
+  // backend draws the glyphs from its top-left corner.
+  DrawCommand& c = ctx.Add(DrawKind::Text, AlignLayoutBox(node()->LocalRect(), layout, layoutStyle_));
   c.color = style.color.WithAlpha(style.color.a * ctx.alpha);
-  c.text = &GetLayout();
+  c.text = &layout;
 }
 
 }  // namespace engine

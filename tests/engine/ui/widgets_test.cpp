@@ -408,6 +408,17 @@ TEST(Text, MeasuresAndDrawsItsLayoutRelaidOnlyWhenSomethingChanged) {
   ASSERT_NE(c->text, nullptr);
   EXPECT_EQ(c->text->plainText, "hi");
   EXPECT_FLOAT_EQ(c->color.a, 0.5f);
+
+  // Unwrapped and centred in the middle: the drawn box sits in the rect's centre.
+  t->wrap = false;
+  t->style.hAlign = HAlign::Center;
+  t->style.vAlign = VAlign::Middle;
+  world.BuildDrawList(list);
+  c = CommandOf(list, n);
+  Vec2 box = t->GetLayout().size;
+  EXPECT_NEAR(c->local.x, -box.x / 2, 1e-3);
+  EXPECT_NEAR(c->local.y, -box.y / 2, 1e-3);
+  EXPECT_NEAR(c->local.w, box.x, 1e-3);
 }
 
 }  // namespace
