@@ -65,6 +65,13 @@ std::string ItemName() {
   else return T::kXmlName;
 }
 
+// The same name, made once per type.
+template <class T>
+const char* ItemNameOf() {
+  static const std::string name = ItemName<T>();
+  return name.c_str();
+}
+
 }  // namespace Zekora::Serial
 
 #define NV_FIELD(member, key) v(::Zekora::Serial::Field{#member, key}, s.member)

@@ -102,7 +102,7 @@ class XmlOut {
     } else if constexpr (IsVector<T>::value) {
       using Item = typename IsVector<T>::Item;
       if (value.empty() && !keepEmpty) return;
-      const std::string item = itemName ? std::string(itemName) : ItemName<Item>();
+      const char* item = itemName ? itemName : ItemNameOf<Item>();
       Indent();
       out_ += '<';
       out_ += name;
@@ -113,8 +113,8 @@ class XmlOut {
       out_ += '>';
       ++depth_;
       for (const auto& element : value) {
-        if constexpr (std::is_same_v<Item, bool>) Write(item.c_str(), static_cast<bool>(element), true);
-        else Write(item.c_str(), element, true);
+        if constexpr (std::is_same_v<Item, bool>) Write(item, static_cast<bool>(element), true);
+        else Write(item, element, true);
       }
       --depth_;
       Indent();
@@ -200,9 +200,9 @@ class XmlIn {
     } else if constexpr (IsVector<T>::value) {
       using Item = typename IsVector<T>::Item;
       out.clear();
-      const std::string item = itemName ? std::string(itemName) : ItemName<Item>();
+      const char* item = itemName ? itemName : ItemNameOf<Item>();
       for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element || item != child.name()) continue;
+        if (child.type() != pugi::node_element || std::strcmp(item, child.name()) != 0) continue;
         if constexpr (Record<Item>) {
           if (IsNil(child)) continue;  // a null record in a list is dropped
         }
