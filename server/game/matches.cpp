@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <random>
 
 #include "server/game/accounts.hpp"
@@ -271,16 +272,13 @@ struct MatchOps {
   App& app;
   const MatchSettings& s;
   League& league;
-  std::vector<MiniGame> games_cache;
-  bool games_loaded = false;
+  std::shared_ptr<const std::vector<MiniGame>> catalogue;
+  // Off in a read-only look: a reply that would hand over rewards marks
+  // `needs_write` instead, and the caller runs it again as a write.
+  bool may_deliver = true;
+  bool needs_write = false;
 
-  const std::vector<MiniGame>& games() {
-    if (!games_loaded) {
-      games_cache = load_mini_games(tx);
-      games_loaded = true;
-    }
-    return games_cache;
-  }
+  const std::vector<MiniGame>& games() const { return *catalogue; }
 
   std::int64_t now() const { return app.now(); }
   std::int64_t turn_seconds() const { return app.opts.economy.integer("max_alive_time"); }
@@ -371,7 +369,9 @@ struct MatchOps {
     const std::int64_t coin = players[viewer] ? players[viewer]->coin : 0;
 
     std::string rewards;
-    if (m.finished && !m.delivered[viewer] && !m.rewards[viewer].empty()) {
+    if (m.finished && !m.delivered[viewer] && !m.rewards[viewer].empty() && !may_deliver) {
+      needs_write = true;
+    } else if (m.finished && !m.delivered[viewer] && !m.rewards[viewer].empty()) {
       const char* col = viewer == 0 ? "first_delivered" : "second_delivered";
       if (tx.exec(std::string("UPDATE matches SET ") + col + " = 1 WHERE id = ? AND " + col + " = 0", {m.id}) == 1) {
         rewards = m.rewards[viewer];
@@ -553,16 +553,39 @@ struct MatchOps {
 Matches::Matches(App& app, const MatchSettings& settings, League& league)
     : app_(app), s_(settings), league_(league) {}
 
+// The catalogue is seeded once and never changes while the server runs: read it once.
+std::shared_ptr<const std::vector<MiniGame>> Matches::catalogue(Tx& tx) {
+  std::lock_guard lock(catalogue_mu_);
+  if (!catalogue_) catalogue_ = std::make_shared<const std::vector<MiniGame>>(load_mini_games(tx));
+  return catalogue_;
+}
+
+// Looks are read-only unless they hand over rewards: then they run again as a write.
 json Matches::user_games(std::int64_t user) {
+  auto out = app_.store.read([&](Tx& tx) {
+    MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
+    ops.may_deliver = false;
+    auto lists = ops.lists_json(user);
+    return ops.needs_write ? json(nullptr) : lists;
+  });
+  if (!out.is_null()) return out;
   return app_.store.write([&](Tx& tx) {
-    MatchOps ops{tx, app_, s_, league_, {}, false};
+    MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
     return ops.lists_json(user);
   });
 }
 
 json Matches::game_details(std::int64_t user, std::int64_t game) {
+  auto out = app_.store.read([&](Tx& tx) {
+    MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
+    ops.may_deliver = false;
+    auto m = need_match(tx, game, user, false);
+    auto g = ops.game_json(m, user);
+    return ops.needs_write ? json(nullptr) : g;
+  });
+  if (!out.is_null()) return out;
   return app_.store.write([&](Tx& tx) {
-    MatchOps ops{tx, app_, s_, league_, {}, false};
+    MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
     auto m = need_match(tx, game, user);
     return ops.game_json(m, user);
   });
@@ -570,7 +593,7 @@ json Matches::game_details(std::int64_t user, std::int64_t game) {
 
 json Matches::start_game(std::int64_t user, bool extra, bool extra_with_video, std::optional<std::int64_t> rival) {
   return app_.store.write([&](Tx& tx) {
-    MatchOps ops{tx, app_, s_, league_, {}, false};
+    MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
     const auto& eco = app_.opts.economy;
     const auto now = ops.now();
     if (rival) {
@@ -639,7 +662,7 @@ json Matches::start_game(std::int64_t user, bool extra, bool extra_with_video, s
 
 json Matches::cancel_friendly(std::int64_t user, std::int64_t game) {
   return app_.store.write([&](Tx& tx) {
-    MatchOps ops{tx, app_, s_, league_, {}, false};
+    MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
     auto m = need_match(tx, game, user);
     // Either side may cancel until the invited player has played set 1.
     if (!m.is_friendly || m.finished || m.sets[0].done[0]) throw ApiError(400, msg::cannot_cancel);
@@ -670,7 +693,7 @@ TurnSet need_turn(const MatchRow& m, std::int64_t user) {
 
 json Matches::choose(std::int64_t user, std::int64_t game) {
   return app_.store.write([&](Tx& tx) {
-    MatchOps ops{tx, app_, s_, league_, {}, false};
+    MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
     auto m = need_match(tx, game, user);
     const auto t = need_turn(m, user);
     SetRow& st = m.sets[static_cast<std::size_t>(t.index)];
@@ -705,7 +728,7 @@ json suggestion_json(MatchOps& ops, SetRow& st, const Player& me) {
 
 json Matches::choose_multistage(std::int64_t user, std::int64_t game) {
   return app_.store.write([&](Tx& tx) {
-    MatchOps ops{tx, app_, s_, league_, {}, false};
+    MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
     auto m = need_match(tx, game, user);
     const auto t = need_turn(m, user);
     SetRow& st = m.sets[static_cast<std::size_t>(t.index)];
@@ -718,7 +741,7 @@ json Matches::choose_multistage(std::int64_t user, std::int64_t game) {
 json Matches::change_suggestions(std::int64_t user, std::int64_t game, const std::string& method) {
   if (method != "coin" && method != "video") throw ApiError(400, msg::no_change);
   return app_.store.write([&](Tx& tx) {
-    MatchOps ops{tx, app_, s_, league_, {}, false};
+    MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
     auto m = need_match(tx, game, user);
     const auto t = need_turn(m, user);
     SetRow& st = m.sets[static_cast<std::size_t>(t.index)];
@@ -743,8 +766,17 @@ json Matches::change_suggestions(std::int64_t user, std::int64_t game, const std
 }
 
 json Matches::start_set(std::int64_t user, std::int64_t game, std::optional<std::int64_t> mini_game, bool multistage) {
+  // The second player of a set only reads it: its mini-game was chosen already.
+  auto fixed = app_.store.read([&](Tx& tx) {
+    MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
+    auto m = need_match(tx, game, user, false);
+    const auto t = need_turn(m, user);
+    const SetRow& st = m.sets[static_cast<std::size_t>(t.index)];
+    return st.mini_game_id == 0 ? json(nullptr) : ops.set_json(m, st, idx(t.side), coin_balance(tx, user));
+  });
+  if (!fixed.is_null()) return fixed;
   return app_.store.write([&](Tx& tx) {
-    MatchOps ops{tx, app_, s_, league_, {}, false};
+    MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
     auto m = need_match(tx, game, user);
     const auto t = need_turn(m, user);
     SetRow& st = m.sets[static_cast<std::size_t>(t.index)];
@@ -785,7 +817,7 @@ json question_models(const MiniGame& g, int difficulty, std::uint64_t seed, int 
 
 json Matches::set_questions(std::int64_t user, std::int64_t set_id, const std::string& mini_game) {
   return app_.store.read([&](Tx& tx) {
-    MatchOps ops{tx, app_, s_, league_, {}, false};
+    MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
     auto m = need_match(tx, set_match_id(tx, set_id), user, false);
     for (const auto& st : m.sets) {
       if (st.id != set_id) continue;
@@ -800,7 +832,7 @@ json Matches::set_questions(std::int64_t user, std::int64_t set_id, const std::s
 
 json Matches::retry_questions(std::int64_t user, const std::string& mini_game) {
   return app_.store.read([&](Tx& tx) {
-    MatchOps ops{tx, app_, s_, league_, {}, false};
+    MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
     const MiniGame* g = find_mini_game(ops.games(), mini_game);
     if (!g) throw ApiError(400, msg::bad_mini_game);
     auto r = tx.one(
@@ -841,7 +873,7 @@ void Matches::ensure_bots() {
 json Matches::set_time(std::int64_t user, std::int64_t game, std::int64_t set_id, const std::string& token,
                        bool help_freeze, bool help_wrong) {
   return app_.store.write([&](Tx& tx) {
-    MatchOps ops{tx, app_, s_, league_, {}, false};
+    MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
     auto m = need_match(tx, game, user);
     const int side = idx(side_in(m, user));
     SetRow* found = nullptr;
@@ -878,7 +910,7 @@ json Matches::set_time(std::int64_t user, std::int64_t game, std::int64_t set_id
 
 json Matches::try_again(std::int64_t user, std::int64_t set_id) {
   return app_.store.write([&](Tx& tx) {
-    MatchOps ops{tx, app_, s_, league_, {}, false};
+    MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
     auto m = need_match(tx, set_match_id(tx, set_id), user);
     const int side = idx(side_in(m, user));
     SetRow st;
@@ -899,7 +931,7 @@ json Matches::reaction(std::int64_t user, std::int64_t set_id, const std::string
                      std::all_of(emoji.begin(), emoji.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
   if (!valid) throw ApiError(400, msg::bad_reaction);
   return app_.store.write([&](Tx& tx) {
-    MatchOps ops{tx, app_, s_, league_, {}, false};
+    MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
     auto m = need_match(tx, set_match_id(tx, set_id), user);
     const int side = idx(side_in(m, user));
     SetRow st;
@@ -914,7 +946,7 @@ json Matches::reaction(std::int64_t user, std::int64_t set_id, const std::string
 
 json Matches::see_rival_time(std::int64_t user, std::int64_t game) {
   return app_.store.write([&](Tx& tx) {
-    MatchOps ops{tx, app_, s_, league_, {}, false};
+    MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
     auto m = need_match(tx, game, user);
     const int side = idx(side_in(m, user));
     if (m.finished) throw ApiError(400, msg::finished);
@@ -1001,7 +1033,7 @@ void Matches::background() {
                   "NULL AND bot_play_at <= ? AND finished = 0",
                   {id, now}) != 1)
         return;
-      MatchOps ops{tx, app_, s_, league_, {}, false};
+      MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
       auto m = load_match(tx, id);
       if (m) ops.bot_plays(*m);
     });
@@ -1016,7 +1048,7 @@ void Matches::background() {
   });
   for (auto id : ids) {
     app_.store.write([&](Tx& tx) {
-      MatchOps ops{tx, app_, s_, league_, {}, false};
+      MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
       auto m = load_match(tx, id);
       if (!m || m->finished || m->turn_started_at > now - turn_seconds) return;
       if (tx.exec("UPDATE matches SET version = version + 1 WHERE id = ? AND version = ? AND finished = 0",

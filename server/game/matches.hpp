@@ -4,12 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
 #include "server/app/app.hpp"
 #include "server/game/match_settings.hpp"
+#include "server/game/players.hpp"
 
 namespace norvane::server::game {
 
@@ -55,9 +58,13 @@ class Matches {
   void ensure_bots();
 
  private:
+  std::shared_ptr<const std::vector<MiniGame>> catalogue(Tx& tx);
+
   App& app_;
   const MatchSettings& s_;
   League& league_;
+  std::mutex catalogue_mu_;
+  std::shared_ptr<const std::vector<MiniGame>> catalogue_;
 };
 
 // Seeds of a set's questions are drawn once and kept with the set, so both
