@@ -5,6 +5,8 @@
 
 #include "engine/app/app.h"
 #include "engine/app/demo.h"
+#include "client/matches/GameCardController.h"
+#include "client/shell/SmallControllers.h"
 #include "engine/core/registry.h"
 
 #if defined(NORVANE_HAVE_MEDIA) && __has_include("engine/render/sdl/media_install.h")
@@ -19,6 +21,10 @@ int main(int argc, char** argv) {
   engine::App app("norvane");
   std::string server;
   app.cli().add_option("--server", server, "game server base address");
-  app.OnStart([](engine::App&) { engine::RegisterDemoBehaviours(engine::ComponentRegistry::Global()); });
+  app.OnStart([](engine::App&) {
+    engine::RegisterDemoBehaviours(engine::ComponentRegistry::Global());
+    Zekora::Controllers::RegisterShellComponents();
+    Zekora::Controllers::RegisterGameCardController();
+  });
   return app.Run(argc, argv);
 }

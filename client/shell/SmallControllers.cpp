@@ -6,6 +6,7 @@
 #include "client/core/store/DataManager.h"
 #include "client/core/store/RemoteConfigModel.h"
 #include "client/shell/AudioController.h"
+#include "client/shell/LookGallery.h"
 #include "client/shell/MessageController.h"
 #include "client/shell/TopBarController.h"
 #include "client/shell/TutorialController.h"
@@ -223,6 +224,7 @@ void RegisterShellComponents() {
   r.Register<CafeIntent>("CafeIntent");
   r.Register<MainMenu>("MainMenu");
   r.Register<DeveloperOptions>("DeveloperOptions");
+  r.Register<LookGallery>("LookGallery");
   // Without the media library (headless tools and tests) shaped texts are laid out as stored.
   if (!r.Has("RtlText"))
     r.Register("RtlText", [] {

@@ -127,8 +127,10 @@ class TopBarController : public engine::Behaviour {
   void Awake() override;
   void Start() override;
 
- private:
+  // The server's level-up answer: with a new level, the level-up dialog and what follows it.
   void OnLevelUp(const Models::LevelUpModel& reply);
+
+ private:
   void PlaySound(const std::string& clip);
   void RefreshLater(int which);
 };
