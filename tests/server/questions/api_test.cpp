@@ -6,6 +6,7 @@
 #include <string>
 
 #include "checks.h"
+#include "client_decode.h"
 #include "client_records.h"
 #include "server/questions/questions.h"
 
@@ -131,6 +132,7 @@ TEST(RockPaperScissors, RecordsDecodeAndCoverEveryHandAndBackground) {
     ASSERT_EQ(records.size(), 200u);
     std::set<std::pair<int, bool>> seen;
     for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(qtest::client_decode_rps_error(records[i]), "");
         qtest::Fields f(records[i]);
         EXPECT_EQ(f.Int("id"), 50 + static_cast<int>(i));
         const int hand = f.Short("hand_type");

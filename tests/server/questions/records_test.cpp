@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "checks.h"
+#include "client_decode.h"
 #include "client_records.h"
 #include "server/questions/questions.h"
 
@@ -41,6 +42,8 @@ TEST_P(EveryMiniGame, ThousandQuestionsDecodeAndAgreeWithTheirSolver) {
     std::map<std::string, int> answers;  // how often each right answer occurs
     for (int i = 0; i < kQuestions; ++i) {
         try {
+            const auto client = qtest::client_decode_error(game, models[static_cast<std::size_t>(i)]);
+            qtest::expect(client.empty(), "the client cannot decode it: " + client);
             const qtest::QuestionModel model = qtest::decode_question_model(models[static_cast<std::size_t>(i)]);
             qtest::expect(model.id == first_id + i, "question ids not consecutive");
             qtest::expect(model.meta == play.meta, "meta changes within a play");
