@@ -175,7 +175,8 @@ TEST_P(Avatars, BuyingTakesCoinsOnceAndRefusesWhenShort) {
   EXPECT_EQ(srv->coins(rich), 1000 - price);
   ASSERT_EQ(srv->post("/avatar/buy_item/", {{"item", id}}, rich).status, 200);
   EXPECT_EQ(srv->coins(rich), 1000 - price);
-  for (const auto& item : srv->get("/avatar/all_items/", rich).body[2]) {
+  const auto after = srv->get("/avatar/all_items/", rich).body;
+  for (const auto& item : after[2]) {
     if (item.at("id") == glass.at("id")) {
       EXPECT_EQ(item.at("price"), 0);
     }
@@ -346,7 +347,8 @@ TEST_P(Profile, LevelUpPaysAndUnlocksOnce) {
   // Level 2 unlocks the mini-games whose unlock level is 2, and the catalogue says so.
   auto unlocked = up.body.at("rewards").at("unlocked_games");
   EXPECT_FALSE(unlocked.empty());
-  for (const auto& g : srv->get("/api/initial/?&device_unique_id=d", token).body.at("mini_games")) {
+  const auto catalogue = srv->get("/api/initial/?&device_unique_id=d", token).body.at("mini_games");
+  for (const auto& g : catalogue) {
     if (g.at("unlock_level").get<int>() == 2) {
       EXPECT_TRUE(g.at("is_unlocked").get<bool>());
       EXPECT_NE(std::find(unlocked.begin(), unlocked.end(), g.at("id")), unlocked.end());
