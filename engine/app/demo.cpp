@@ -42,7 +42,7 @@ Sequence EngineDemo::Spin() {
     world()->tweens().Rotate(logo_, logo_->rect.rotation - 360, 1.0f).SetEase(Ease::OutBack).OnComplete([turned] {
       *turned = true;
     });
-    co_await WaitUntil([turned] { return *turned; });
+    co_await WaitUntil([&turned] { return *turned; });
     logo_->rect.rotation = 0;
     ++spins_;
   }

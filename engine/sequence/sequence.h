@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -112,7 +113,17 @@ struct WaitFrameAwaiter {
 // Resumes at the first frame at least `seconds` later (never in the same frame).
 inline WaitSecondsAwaiter Wait(double seconds) { return {seconds}; }
 // Checks the condition once per frame, from the next frame on.
-inline WaitUntilAwaiter WaitUntil(std::function<bool()> predicate) { return {std::move(predicate)}; }
+//
+// GCC 12 destroys a lambda that captures by value twice when it is written
+// inside the co_await (`co_await WaitUntil([s] { ... })` frees `s` twice), so
+// such a condition is refused here: capture by reference (the sequence's own
+// locals live as long as the wait) or name the lambda first and pass the name.
+template <class F>
+WaitUntilAwaiter WaitUntil(F&& predicate) {
+  static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>,
+                "WaitUntil: capture by reference, or name a by-value lambda before co_await");
+  return {std::function<bool()>(std::forward<F>(predicate))};
+}
 inline WaitFrameAwaiter NextFrame() { return {WaitKind::NextFrame}; }
 // Resumes after this frame's drawing.
 inline WaitFrameAwaiter EndOfFrame() { return {WaitKind::EndOfFrame}; }

@@ -36,8 +36,8 @@ struct Group : Component {
 };
 
 struct InputFixture : ::testing::Test {
+  std::vector<std::string> j;  // outlives the world
   World world;
-  std::vector<std::string> j;
   // A 200 x 200 pad centred at canvas (x, y); screen y is down from the top.
   Pad* AddPad(const char* name, Vec2 canvas, Node* parent = nullptr) {
     Node* n = world.CreateNode(name, parent);

@@ -29,8 +29,8 @@ class Recorder : public Behaviour {
 };
 
 TEST(Lifecycle, RunsInTheUsualOrderFromCreationToDestruction) {
+  std::vector<std::string> j;  // outlives the world, which still reports OnDestroy
   World world;
-  std::vector<std::string> j;
   Node* n = world.CreateNode("thing");
   n->AddComponent<Recorder>(&j, "a");
   EXPECT_EQ(j, (std::vector<std::string>{"a:Awake", "a:OnEnable"}));
@@ -52,8 +52,8 @@ TEST(Lifecycle, RunsInTheUsualOrderFromCreationToDestruction) {
 }
 
 TEST(Lifecycle, InactiveParentDelaysAwakeAndDisabledComponentSkipsEnableAndStart) {
+  std::vector<std::string> j;  // outlives the world, which still reports OnDestroy
   World world;
-  std::vector<std::string> j;
   Node* parent = world.CreateNode("parent");
   parent->SetActive(false);
   Node* child = parent->CreateChild("child");
@@ -76,8 +76,8 @@ TEST(Lifecycle, InactiveParentDelaysAwakeAndDisabledComponentSkipsEnableAndStart
 }
 
 TEST(Lifecycle, DestructionWaitsForTheEndOfTheFrameAndStopsUpdatesAtOnce) {
+  std::vector<std::string> j;  // outlives the world, which still reports OnDestroy
   World world;
-  std::vector<std::string> j;
   // Updated before the victim: it destroys the victim from its Update.
   struct Killer : Behaviour {
     Node* target = nullptr;
