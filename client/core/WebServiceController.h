@@ -133,8 +133,8 @@ class WebServiceController {
     if (s.onSuccess) s.onSuccess(r.status, std::move(result));
   }
 
-  // The awaiters are named locals on purpose: a capturing lambda inside a temporary of a
-  // co_await expression is destroyed twice by the compilers we build with.
+  // The condition is a named local on purpose: a lambda capturing by value written inside
+  // the co_await expression is destroyed twice by the compiler we build with.
   static engine::Sequence Send(std::shared_ptr<State> s) {
     TransferGuard guard{s};
     for (;;) {
@@ -145,11 +145,11 @@ class WebServiceController {
       s->www = s->client->Send(Build(*s), [weak](Platform::HttpResponse r) {
         if (auto state = weak.lock()) state->reply = std::move(r);
       });
-      auto arrived = engine::WaitUntil([weak] {
+      auto arrived = [weak] {
         auto state = weak.lock();
         return state == nullptr || state->reply.has_value() || state->aborted;
-      });
-      co_await arrived;
+      };
+      co_await engine::WaitUntil(arrived);
       if (s->aborted) co_return;
       if (!ShouldResend(*s)) break;
     }

@@ -25,7 +25,12 @@ engine::Sequence ExtraDataSequence(engine::Node* owner, std::string key, std::st
     auto reply = std::make_shared<std::optional<FormReply>>();
     FormRequest request{kAddExtraDataPath, type == "add" ? "POST" : "PUT", true, {{"key", key}, {"value", value}}};
     send(owner, std::move(request), [reply](FormReply r) { *reply = std::move(r); });
-    if (!reply->has_value()) co_await engine::WaitUntil([reply] { return reply->has_value(); });
+    if (!reply->has_value()) {
+      // A named condition: a lambda capturing by value written inside the co_await
+      // expression would be destroyed twice by the compiler we build with.
+      auto answered = [reply] { return reply->has_value(); };
+      co_await engine::WaitUntil(answered);
+    }
     if ((*reply)->ok) co_return;
     engine::LogError("Retrofit Error OnAddExtraData: " + (*reply)->error);
     // Resending at once would hammer a server that is down; the pause grows instead.

@@ -34,10 +34,10 @@ struct TicketGuard {
 engine::Sequence WaitForPicture(ImageLoader* loader, ImageLoader::Ticket ticket, Slot slot, engine::RawImage* target,
                                 float fadeSeconds) {
   TicketGuard guard{loader, ticket};
-  // A named awaiter: a capturing lambda inside the co_await expression itself would be
-  // destroyed twice by the compilers we build with.
-  auto arrived = engine::WaitUntil([loader, ticket, slot] { return *slot != nullptr || !loader->Waiting(ticket); });
-  co_await arrived;
+  // A named condition: a lambda capturing by value written inside the co_await expression
+  // would be destroyed twice by the compiler we build with.
+  auto arrived = [loader, ticket, slot] { return *slot != nullptr || !loader->Waiting(ticket); };
+  co_await engine::WaitUntil(arrived);
   if (*slot != nullptr) Put(target, **slot, fadeSeconds);
 }
 

@@ -15,6 +15,8 @@
 #include "TestServer.h"
 #include "client/core/models/Models.h"
 #include "client/core/store/DataManager.h"
+#include "client/core/store/GameData.h"
+#include "client/core/store/ServerForm.h"
 #include "client/core/web/ServerFlag.h"
 #include "client/shell/HomeController.h"
 #include "engine/core/log.h"
@@ -518,6 +520,31 @@ TEST_F(WebServiceControllerTest, RemoteConfigsArriveThroughTheFrameLoop) {
     EXPECT_EQ(analytics.RemoteConfigs().Get("games_order"), "no_order");
   }
   std::filesystem::remove_all(folder);
+}
+
+TEST_F(WebServiceControllerTest, AFlagOfTheUserIsResentThroughTheRunnerUntilTheServerTakesIt) {
+  std::atomic<int> calls{0};
+  server.server().Post("/user_management/add_extra_data/", [&](const httplib::Request&, httplib::Response& res) {
+    if (++calls == 1) {
+      res.status = 500;
+      res.set_content("down", "text/plain");
+    } else {
+      res.set_content(R"({"status":"ok"})", "application/json");
+    }
+  });
+  Zekora::Store::UseRequestRunner<WebServiceController>();
+  Zekora::Models::GameData::ChangeExtraData(owner, "restartSet", "true", "add");
+  ASSERT_TRUE(StepUntil([&] { return server.count("/user_management/add_extra_data/") == 2; }));
+  StepFrames(240);  // four seconds of frames: nothing more once it was taken
+  Zekora::Store::SetFormSender(nullptr);
+  auto seen = server.requests();
+  ASSERT_EQ(server.count("/user_management/add_extra_data/"), 2u);
+  for (const auto& r : seen) {
+    if (r.path != "/user_management/add_extra_data/") continue;
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.body, "key=restartSet&value=true");
+    EXPECT_EQ(r.Header("Authorization"), "Token tok123");
+  }
 }
 
 TEST(ServerFlagTest, ParsesTheAddressOrSaysWhatIsWrong) {
