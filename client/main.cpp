@@ -21,10 +21,12 @@ int main(int argc, char** argv) {
   engine::App app("norvane");
   std::string server;
   app.cli().add_option("--server", server, "game server base address");
-  app.OnStart([](engine::App&) {
+  app.OnStart([](engine::App& a) {
     engine::RegisterDemoBehaviours(engine::ComponentRegistry::Global());
     Zekora::Controllers::RegisterShellComponents();
     Zekora::Controllers::RegisterGameCardController();
+    // Toasts show above every scene.
+    a.world().Instantiate("Common/Toasts");
   });
   return app.Run(argc, argv);
 }

@@ -8,6 +8,7 @@
 #include "client/core/web/WebService.h"
 #include "client/shell/AudioController.h"
 #include "client/shell/TopBarController.h"
+#include "engine/ui/animator.h"
 #include "engine/ui/image.h"
 #include "tests/client/platform/TestServer.h"
 
@@ -64,6 +65,10 @@ TEST_F(TopBarTest, CountersShowTheStore) {
   EXPECT_FLOAT_EQ(bar->barLevel->fillAmount, 0.f);
   bar->UpdateCoin(999);
   EXPECT_EQ(Coins(), "999");
+  // A counter that changes pops.
+  auto* pop = bar->coinText->node()->GetComponent<engine::Animator>();
+  ASSERT_NE(pop, nullptr);
+  EXPECT_EQ(pop->currentState(), "coin_xp_add");
   Zekora::Models::GameData saved;
   std::string error;
   ASSERT_TRUE(Zekora::Models::GameData::Load(saved, error)) << error;
@@ -259,6 +264,22 @@ TEST_F(LevelUpTest, NewLevelDialogThenTheContactAdviceForEveryThirdLevel) {
     Advance(3);
     audio->effectsPlayed.clear();
   }
+}
+
+TEST_F(LevelUpTest, ExperienceGainAsksForANewLevelAndFliesIntoTheBar) {
+  reply = R"({"status": false, "level": 2, "xp": 30, "next_xp": 80})";
+  Run(0, 10, 0, nullptr);
+  EXPECT_EQ(store().user.xp, 30);
+  const RecordedEvent* xp = analytics.LastResource("XP");
+  ASSERT_NE(xp, nullptr);
+  EXPECT_EQ(xp->flow, "source");
+  EXPECT_DOUBLE_EQ(xp->amount, 10);
+  EXPECT_EQ(bar->xpCollectEffect->emitted(), 10);
+  EXPECT_EQ(bar->nextLevel->text(), "20/80");
+  ASSERT_TRUE(PumpUntil([this] { return server.count("/user_management/add_level/") == 1; }));
+  Advance(1.6);
+  EXPECT_EQ(bar->nextLevel->text(), "30/80");
+  EXPECT_TRUE(Shown("LevelUpBack").empty());
 }
 
 TEST_F(LevelUpTest, NoNewLevelShowsNothing) {
