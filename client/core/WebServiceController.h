@@ -51,7 +51,11 @@ class WebServiceController {
     state_->body = data.Encode();
     // The sequence belongs to the owner: the world stops it, without a further step, the
     // moment the owner (or a parent of it) is destroyed.
-    if (owner == nullptr || owner->world() == nullptr || owner->destroyed()) return;
+    if (owner == nullptr || owner->world() == nullptr) {
+      engine::LogError("Request without an owner in a world: " + state_->uri);
+      return;
+    }
+    if (owner->destroyed()) return;
     Web::WebService::EnsurePumped(*owner->world());
     owner->world()->StartSequence(owner, Send(state_), "request " + state_->uri);
   }

@@ -461,9 +461,9 @@ TEST_F(WebServiceControllerTest, ACallbackMayCloseItsOwnerOrSendAgain) {
 
 TEST_F(WebServiceControllerTest, AbortDropsTheTransferAndNoCallbackRuns) {
   std::atomic<bool> release{false};
-  server.server().Get("/search/", [&](const httplib::Request&, httplib::Response& res) {
+  server.server().Get("/search/", [&](const httplib::Request& req, httplib::Response& res) {
     while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    res.set_content(R"({"status":"stale"})", "application/json");
+    res.set_content(R"({"status":")" + req.get_param_value("q") + R"("})", "application/json");
   });
   Reply<IQModel> stale, fresh;
   WebServiceController<IQModel> first;
@@ -478,7 +478,7 @@ TEST_F(WebServiceControllerTest, AbortDropsTheTransferAndNoCallbackRuns) {
   Start(second, fresh, "/search/?q=ab");
   ASSERT_TRUE(StepUntil([&] { return fresh.outcome.done(); }));
   StepFrames(10);
-  EXPECT_EQ(fresh.result.status, "stale");  // the handler's text; what matters is who got it
+  EXPECT_EQ(fresh.result.status, "ab");
   EXPECT_EQ(fresh.outcome.successes, 1);
   EXPECT_FALSE(stale.outcome.done());
   EXPECT_EQ(first.numberOfTrying(), 1);
