@@ -173,6 +173,7 @@ TEST_F(WebServiceControllerTest, ErrorStatusesFailAtOnceWithTheLogLineAndTheDeco
       {403, R"({"status":"error","description":"رمز اشتباه است","coin":12})", "رمز اشتباه است"},
       {404, "", std::nullopt},
       {409, "[1,2]", std::nullopt},
+      {400, "{\"description\":\"\xff\xfe\"}", std::nullopt},
       {500, "<h1>Server Error (500)</h1>", std::nullopt},
   };
   for (const Case& c : cases) {
