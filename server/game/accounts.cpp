@@ -217,18 +217,21 @@ std::string multiplier_text(double v) {
 }  // namespace
 
 json user_json(Tx& tx, const App& app, std::int64_t user_id, View view) {
-  auto row = tx.one(std::string("SELECT id, username, isguest, email, mobile, gender, education, province, age_range, "
+  // One statement: the ranks and the inviter's name come as sub-queries.
+  static const std::string sql = std::string("SELECT id, username, isguest, email, mobile, gender, education, province, age_range, "
                                 "color, coin, xp, level, score, weekly_score, invitation_code, inviter_id, "
                                 "unlimited_until, acc_until, acc_amount, ") +
-                        avatar_columns + " FROM users WHERE id = ?",
-                    {user_id});
+                        avatar_columns +
+                        ", (SELECT COUNT(*) FROM users o WHERE o.score > u.score) + 1, "
+                        "(SELECT COUNT(*) FROM users o WHERE o.weekly_score > u.weekly_score) + 1, "
+                        "(SELECT i.username FROM users i WHERE i.id = u.inviter_id) FROM users u WHERE u.id = ?";
+  auto row = tx.one(sql, {user_id});
   if (!row) throw StoreError("no user " + std::to_string(user_id));
   const Row& r = *row;
   const bool own = view == View::Own;
   const double score = r.f64(13);
-  const double weekly = r.f64(14);
-  const auto rank = tx.one("SELECT COUNT(*) FROM users WHERE score > ?", {score})->i64(0) + 1;
-  const auto weekly_rank = tx.one("SELECT COUNT(*) FROM users WHERE weekly_score > ?", {weekly})->i64(0) + 1;
+  const auto rank = r.i64(30);
+  const auto weekly_rank = r.i64(31);
   json u{
       {"user", r.i64(0)},
       {"id", r.i64(0)},
@@ -253,11 +256,7 @@ json user_json(Tx& tx, const App& app, std::int64_t user_id, View view) {
     u["mobile"] = r.text(4);
     u["coin"] = r.i64(10);
     u["invitation_code"] = r.text(15);
-    std::string inviter;
-    if (auto inv = r.opt_i64(16)) {
-      if (auto ir = tx.one("SELECT username FROM users WHERE id = ?", {*inv})) inviter = ir->text(0);
-    }
-    u["inviter"] = inviter;
+    u["inviter"] = r.text(32);
     // A time in the past (not an empty text) when no period runs, so the client's date parse always works.
     u["unlimited_time"] = iso_time(std::max<std::int64_t>(r.i64(17), 0));
     u["acc_expire_date"] = iso_time(std::max<std::int64_t>(r.i64(18), 0));
