@@ -1,6 +1,7 @@
 #include "client/matches/GameCardController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "client/core/helpers/Helper.h"
 #include "client/core/store/DataManager.h"
@@ -77,6 +78,14 @@ void GameCardController::setCardProperties(const Models::MiniGameTypeModel& data
   }
   Models::Function action = ChooseTap(data, free) == Tap::OnClickLocked ? onClickLokedCard : onClick;
   if (button != nullptr && action) button->AddListener(action);
+}
+
+void GameCardController::Update(float dt) {
+  auto* card = node()->GetComponent<engine::Image>();
+  if (card == nullptr || !card->shine) return;
+  constexpr float kSweep = 1.0f, kRest = 2.0f;
+  shineClock_ = std::fmod(shineClock_ + dt, kSweep + kRest);
+  card->shinePhase = std::min(1.f, shineClock_ / kSweep);
 }
 
 void GameCardController::SetLockProperties(bool isUnLocked, int unLockLevel) {

@@ -45,8 +45,11 @@ class GameCardController : public engine::Behaviour, public MiniGameCardView {
 
   void Bind(engine::Binder& b) override;
   void Load(const nlohmann::json& j, engine::LoadContext& ctx) override;
+  // A shiny card sweeps its shine across once every few seconds.
+  void Update(float dt) override;
 
  private:
+  float shineClock_ = 0;
   void SetDifficulty(const std::string& difficulty);
 };
 

@@ -165,7 +165,9 @@ TEST_F(MessageTest, CustomDialogWaitsItsTurnOpensAndReleasesTheQueue) {
   EXPECT_NEAR(mc->dialog->rect.scale.x, 1.f, 1e-3);
 
   mc->CloseCustomDialog(true);
+  mc->CloseCustomDialog(true);  // closing twice lets only one waiting dialog in
   EXPECT_FALSE(mc->isOpen);
+  EXPECT_EQ(MessageController::messagesQueue.size(), 1u);
   Advance(0.1);
   EXPECT_EQ(ShownTitle(), "B");
   EXPECT_TRUE(custom->activeSelf());

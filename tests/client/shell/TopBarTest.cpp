@@ -63,6 +63,10 @@ TEST_F(TopBarTest, CountersShowTheStore) {
   bar->UpdateXP(0, 3, 120);
   EXPECT_EQ(bar->nextLevel->text(), "0/120");
   EXPECT_FLOAT_EQ(bar->barLevel->fillAmount, 0.f);
+  bar->UpdateXP(40, 3, 0);  // a level that needs nothing more: an empty bar, not a division by 0
+  EXPECT_FLOAT_EQ(bar->barLevel->fillAmount, 0.f);
+  bar->UpdateXP(60, 3, 120);
+  EXPECT_FLOAT_EQ(bar->barLevel->fillAmount, 0.5f);
   bar->UpdateCoin(999);
   EXPECT_EQ(Coins(), "999");
   // A counter that changes pops.
