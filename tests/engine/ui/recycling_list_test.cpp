@@ -211,6 +211,46 @@ TEST_F(List, FingerOnTheListStopsAJump) {
   EXPECT_LT(list->ScrollPosition(), 80 * 100);
 }
 
+// A ranking: a separator row after the top ten, player rows elsewhere.
+class TwoKinds : public RecyclingListDelegate {
+ public:
+  int headersMade = 0, playersMade = 0;
+  bool mixedUp = false;
+  static bool IsHeader(int i) { return i == 10; }
+  int GetNumberOfCells(RecyclingList&) override { return 60; }
+  float GetCellViewSize(RecyclingList&, int i) override { return IsHeader(i) ? 106 : 130; }
+  Node* GetCellView(RecyclingList& list, int i, int) override {
+    bool header = IsHeader(i);
+    Node* row = list.GetCellView(header ? "header" : "player", [&, header] {
+      ++(header ? headersMade : playersMade);
+      return std::make_unique<Node>(header ? "CellViewHeader" : "UserRankingCellView");
+    });
+    if ((row->name() == "CellViewHeader") != header) mixedUp = true;
+    return row;
+  }
+};
+
+TEST(ListKinds, RowsAreReusedOnlyForTheirOwnKind) {
+  World world;
+  TwoKinds rows;
+  Node* view = testui::MakeScrollView(world, {600, 1000}, 10);
+  view->AddComponent<ScrollRect>();
+  auto* list = view->AddComponent<RecyclingList>();
+  list->delegate = &rows;
+  list->ReloadData();
+  for (float pos = 0; pos <= list->ScrollSize(); pos += 97) {
+    list->SetScrollPosition(pos);
+    world.Step(kFrame);
+  }
+  for (float pos = list->ScrollSize(); pos >= 0; pos -= 131) {
+    list->SetScrollPosition(pos);
+    world.Step(kFrame);
+  }
+  EXPECT_FALSE(rows.mixedUp);
+  EXPECT_EQ(rows.headersMade, 1);
+  EXPECT_LE(rows.playersMade, 10);
+}
+
 // Match rows: each is a button that reports the data it shows.
 class TappableRows : public RecyclingListDelegate {
  public:

@@ -71,6 +71,29 @@ TEST_F(ScrollView, NormalisedPositionReadsAndPlacesTheContent) {
   EXPECT_NEAR(seen[0], 0.5f, 1e-5);
 }
 
+TEST(HorizontalScroll, PagesAreReachedByNormalisedPositionAndDragsMoveOnlySideways) {
+  World world;
+  Node* view = world.CreateNode("pages");
+  view->SetSize({1000, 800});
+  Node* content = view->CreateChild("Content");
+  content->rect.anchorMin = {0, 0};
+  content->rect.anchorMax = {0, 1};
+  content->rect.pivot = {0, 0.5f};
+  content->rect.sizeDelta = {5000, 0};
+  auto* scroll = view->AddComponent<ScrollRect>();
+  scroll->horizontal = true;
+  scroll->vertical = false;
+  scroll->inertia = false;
+  EXPECT_EQ(scroll->viewport, view) << "without a viewport child the view is its own viewport";
+  EXPECT_FLOAT_EQ(scroll->normalizedPosition().x, 0);
+  scroll->SetNormalizedPosition({0.5f, 0});
+  EXPECT_NEAR(content->rect.anchoredPosition.x, -2000, 1e-3);
+  Vec2 c = ScreenOf(world, view);
+  Drag(world, c, c + Vec2{-300, 200}, 5);
+  EXPECT_LT(content->rect.anchoredPosition.x, -2000 - 200);
+  EXPECT_FLOAT_EQ(content->rect.anchoredPosition.y, 0) << "no vertical movement";
+}
+
 TEST_F(ScrollView, ShortContentRestsAtTheTop) {
   content->rect.sizeDelta.y = 400;
   content->rect.anchoredPosition.y = 50;
