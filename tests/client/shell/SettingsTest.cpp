@@ -176,5 +176,19 @@ TEST_F(StoreLinksTest, LinksOpenTheStorePagesAndAMissingStoreIsExplained) {
   EXPECT_EQ(TextOf(alerts[0]->FindDescendant("btn_ok")), "ﻡﺪﺷ ﻪﺟﻮﺘﻣ");
 }
 
+TEST_F(StoreLinksTest, ContactDialogButtonsOpenTheirAddresses) {
+  engine::Node* contact = world->Instantiate("Common/ContactUs", canvas);
+  ASSERT_NE(contact, nullptr);
+  contact->GetComponent<Zekora::Controllers::ContactUsController>()->OpenDialog();
+  Advance(0.1);
+  EXPECT_TRUE(contact->activeSelf());
+  ASSERT_TRUE(Click(contact->FindDescendant("btn_site")));
+  ASSERT_TRUE(Click(contact->FindDescendant("btn_mail")));
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://norvane.ir", "mailto:support@norvane.ir"}));
+  ASSERT_TRUE(Click(contact->FindDescendant("btn_close")));
+  Advance(0.4);
+  EXPECT_FALSE(contact->activeSelf());
+}
+
 }  // namespace
 }  // namespace shell_test
