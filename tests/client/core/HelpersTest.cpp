@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
+#include <map>
 #include <cstdint>
 #include <random>
 #include <set>
@@ -328,4 +330,71 @@ TEST(Observable, NotifiesEveryListenerOnEverySet) {
   EXPECT_EQ(a.ToString(), "3");
   Observable<int> empty;
   EXPECT_EQ(empty.value, 0);
+}
+
+TEST(RemoteConfigModel, ReadsTheNineRemoteKeysWithTheirDefaults) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> remote;
+    std::function<void(const RemoteConfigModel&)> check;
+  };
+  const std::vector<Case> cases = {
+      {"nothing delivered: the built-in defaults",
+       {},
+       [](const RemoteConfigModel& m) {
+         EXPECT_EQ(m.startCoin, 1000);
+         EXPECT_EQ(m.miniGamesOrder, "no_order");
+         EXPECT_EQ(m.miniGamesTutorial, "with_text");
+         EXPECT_EQ(m.freezeTime, "a");
+         EXPECT_EQ(m.productItems, "a");
+         EXPECT_EQ(m.botMethod, "new");
+         EXPECT_EQ(m.tutorialType, "new");
+         EXPECT_FALSE(m.ageClassify);
+         EXPECT_EQ(m.scoringMethod, 0);
+       }},
+      {"every key delivered",
+       {{"start_coin", "250"}, {"games_order", "by_level"}, {"game_tutoril", "video"}, {"freeze_time", "b"},
+        {"product_item", "c"}, {"bot_method", "old"}, {"tutorial_typ", "old"}, {"age_classify", "true"},
+        {"scoring_type", "2"}},
+       [](const RemoteConfigModel& m) {
+         EXPECT_EQ(m.startCoin, 250);
+         EXPECT_EQ(m.miniGamesOrder, "by_level");
+         EXPECT_EQ(m.miniGamesTutorial, "video");
+         EXPECT_EQ(m.freezeTime, "b");
+         EXPECT_EQ(m.productItems, "c");
+         EXPECT_EQ(m.botMethod, "old");
+         EXPECT_EQ(m.tutorialType, "old");
+         EXPECT_TRUE(m.ageClassify);
+         EXPECT_EQ(m.scoringMethod, 2);
+       }},
+      {"age_classify is true only for the exact text",
+       {{"age_classify", "True"}},
+       [](const RemoteConfigModel& m) { EXPECT_FALSE(m.ageClassify); }},
+      {"numbers that are not numbers keep the default",
+       {{"start_coin", "lots"}, {"scoring_type", "1.5"}},
+       [](const RemoteConfigModel& m) {
+         EXPECT_EQ(m.startCoin, 1000);
+         EXPECT_EQ(m.scoringMethod, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> asked;
+    const RemoteConfigModel m = RemoteConfigModel::FromRemote([&](std::string_view key, std::string_view fallback) {
+      asked.emplace_back(key);
+      auto it = c.remote.find(std::string(key));
+      return it == c.remote.end() ? std::string(fallback) : it->second;
+    });
+    EXPECT_EQ(asked, (std::vector<std::string>{"start_coin", "games_order", "game_tutoril", "freeze_time", "product_item",
+                                               "bot_method", "tutorial_typ", "age_classify", "scoring_type"}));
+    c.check(m);
+  }
+  RemoteConfigModel m;
+  EXPECT_TRUE(m.SetProperty("tutorialType", "old"));
+  EXPECT_EQ(m.GetProperty("tutorialType"), "old");
+  EXPECT_EQ(m.GetProperty("ageClassify"), "false");
+  EXPECT_EQ(m.GetProperty("startCoin"), "1000");
+  EXPECT_FALSE(m.SetProperty("noSuchThing", "1"));
+  EXPECT_FALSE(m.SetProperty("startCoin", "x"));
+  EXPECT_EQ(m.GetProperty("noSuchThing"), "");
 }
