@@ -93,6 +93,13 @@ void LookGallery::Start() {
     auto* tc = holder->AddComponent<TutorialController>();
     tc->ShowTutorial(canvas, target, TutorialController::Type::ForceClick, "create_new_game", nullptr, true, 0.2f,
                      nullptr, 0.75f);
+  } else if (show == "tutorial2") {
+    DataManager::gameData->remoteConfigs.tutorialType = "new";
+    Node* target = canvas->FindDescendant("btn_new_game");
+    Node* holder = w->CreateNode("tutorialController", canvas);
+    auto* tc = holder->AddComponent<TutorialController>();
+    tc->ShowTutorial(canvas, target, TutorialController::Type::ForceClick, "create_new_game", nullptr, true, 0,
+                     nullptr, 0.75f);
   } else if (show == "collect") {
     if (bar != nullptr)
       w->StartSequence(bar->node(), bar->ChangeUserCSX(100, 30, 5, "Look", "look", nullptr, nullptr, 0.2f));

@@ -2,7 +2,7 @@
 // A page of the shell's pieces on a sample player, for looking at them in the window:
 // `norvane --scene look` shows the one named by the scene's "show" field or by the
 // NORVANE_LOOK environment variable (alert, question, connection, tooltip, tutorial,
-// collect, cards, levelup, newgame, contact, developer, warning).
+// tutorial2, collect, cards, levelup, newgame, contact, developer, warning).
 #include <string>
 
 #include "engine/core/component.h"
