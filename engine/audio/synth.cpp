@@ -118,30 +118,29 @@ std::vector<std::int16_t> Synthesize(const nlohmann::json& recipe, std::string& 
 }
 
 std::vector<std::uint8_t> ToWav(const std::vector<std::int16_t>& samples, int rate) {
-  std::vector<std::uint8_t> w;
-  auto u32 = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) w.push_back(std::uint8_t(v >> (8 * i)));
+  const std::uint32_t bytes = std::uint32_t(samples.size() * 2);
+  std::vector<std::uint8_t> w(44 + size_t(bytes));
+  size_t at = 0;
+  auto put = [&](std::uint32_t v, int count) {
+    for (int i = 0; i < count; ++i) w[at++] = std::uint8_t(v >> (8 * i));
   };
-  auto u16 = [&](std::uint16_t v) {
-    w.push_back(std::uint8_t(v));
-    w.push_back(std::uint8_t(v >> 8));
+  auto tag = [&](const char* t) {
+    for (int i = 0; i < 4; ++i) w[at++] = std::uint8_t(t[i]);
   };
-  auto tag = [&](const char* t) { w.insert(w.end(), t, t + 4); };
-  std::uint32_t bytes = std::uint32_t(samples.size() * 2);
   tag("RIFF");
-  u32(36 + bytes);
+  put(36 + bytes, 4);
   tag("WAVE");
   tag("fmt ");
-  u32(16);
-  u16(1);  // PCM
-  u16(1);  // mono
-  u32(std::uint32_t(rate));
-  u32(std::uint32_t(rate) * 2);
-  u16(2);
-  u16(16);
+  put(16, 4);
+  put(1, 2);  // PCM
+  put(1, 2);  // mono
+  put(std::uint32_t(rate), 4);
+  put(std::uint32_t(rate) * 2, 4);
+  put(2, 2);
+  put(16, 2);
   tag("data");
-  u32(bytes);
-  for (std::int16_t s : samples) u16(std::uint16_t(s));
+  put(bytes, 4);
+  for (std::int16_t s : samples) put(std::uint16_t(s), 2);
   return w;
 }
 

@@ -34,6 +34,7 @@ Rect FitAspect(const Rect& rect, Vec2 pictureSize) {
 
 Mesh SimpleQuad(const Rect& r) {
   Mesh m;
+  m.rects = true;
   m.AddQuad(At(r, r.x, r.y), At(r, r.x + r.w, r.y), At(r, r.x + r.w, r.y + r.h), At(r, r.x, r.y + r.h));
   return m;
 }
@@ -50,6 +51,7 @@ Mesh NineSlice(const Rect& r, Vec2 pic, const float slice[4]) {
   float us[4] = {0, l / pic.x, 1 - rr / pic.x, 1};
   float vs[4] = {1, 1 - b / pic.y, t / pic.y, 0};  // v counts from the picture's top
   Mesh m;
+  m.rects = true;
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i) {
       if (xs[i + 1] - xs[i] <= 0 || ys[j + 1] - ys[j] <= 0) continue;
@@ -68,6 +70,7 @@ Mesh Filled(const Rect& r, FillMethod method, float amount, int origin, bool clo
   amount = std::clamp(std::isfinite(amount) ? amount : 0.f, 0.f, 1.f);
   Mesh m;
   if (amount <= 0 || method == FillMethod::None) return method == FillMethod::None ? SimpleQuad(r) : m;
+  if (method != FillMethod::Radial360) m.rects = true;
   if (method == FillMethod::Horizontal) {
     float w = r.w * amount;
     float x0 = origin == 1 ? r.x + r.w - w : r.x;
@@ -212,6 +215,8 @@ Mesh CommandMesh(const DrawCommand& c, Vec2 pictureSize) {
   } else {
     m = SimpleQuad(r);
   }
+  // Colours that vary across the rect need the triangles' blending.
+  if (c.kind == DrawKind::GradientRect) m.rects = false;
   for (auto& v : m.vertices) {
     Color col = c.color;
     if (c.kind == DrawKind::GradientRect) col = col * GradientAt(c, v.pos);

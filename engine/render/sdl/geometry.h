@@ -17,6 +17,10 @@ struct MeshVertex {
 struct Mesh {
   std::vector<MeshVertex> vertices;
   std::vector<int> indices;  // triangles
+  // Every four vertices make one axis-aligned rect (bottom-left, bottom-right,
+  // top-right, top-left) whose picture part is an axis-aligned rect too: drawable as
+  // plain picture copies, which software renderers do much faster than triangles.
+  bool rects = false;
   void AddQuad(const MeshVertex& bl, const MeshVertex& br, const MeshVertex& tr, const MeshVertex& tl);
 };
 

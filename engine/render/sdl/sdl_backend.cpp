@@ -57,6 +57,9 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const WindowOptions& window, std:
   if (!options.software && !EnvSaysSoftware())
     b->renderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
   if (!b->renderer_) {
+    // The software renderer's pixels go straight to the window (shared memory on X11)
+    // rather than through an emulated GPU.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     b->renderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     b->software_ = true;
   }
@@ -80,6 +83,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const WindowOptions& window, std:
 }
 
 SdlBackend::~SdlBackend() {
+  DropScaled();
   for (auto& [key, tex] : textures_) SDL_DestroyTexture(tex);
   for (auto& [key, entry] : texts_)
     if (entry.texture) SDL_DestroyTexture(entry.texture);
@@ -156,8 +160,10 @@ void SdlBackend::EnsureTarget() {
 void SdlBackend::Render(const DrawList& list) {
   EnsureTarget();
   if (PictureLibrary* lib = GetPictureLibrary(); lib && lib->generation() != pictureGeneration_) {
+    DropScaled();
     for (auto& [key, tex] : textures_) SDL_DestroyTexture(tex);
     textures_.clear();
+    sources_.clear();
     pictureGeneration_ = lib->generation();
   }
   design_ = list.screenSize;
@@ -182,7 +188,49 @@ void SdlBackend::Render(const DrawList& list) {
   if (++frame_ % 120 == 0) DropStale();
 }
 
+size_t SdlBackend::ScaledKeyHash::operator()(const ScaledKey& k) const {
+  size_t h = std::hash<const void*>{}(k.texture);
+  for (int v : {k.sx, k.sy, k.sw, k.sh, k.dw, k.dh}) h = h * 1000003u ^ size_t(v);
+  return h;
+}
+
+void SdlBackend::DropScaled() {
+  for (auto& [key, e] : scaled_)
+    if (e.texture) SDL_DestroyTexture(e.texture);
+  scaled_.clear();
+}
+
+SDL_Texture* SdlBackend::Scaled(SDL_Texture* texture, const SDL_Rect& src, int w, int h) {
+  ScaledKey key{texture, src.x, src.y, src.w, src.h, w, h};
+  if (auto it = scaled_.find(key); it != scaled_.end()) {
+    it->second.lastFrame = frame_;
+    return it->second.texture;
+  }
+  auto source = sources_.find(texture);
+  if (source == sources_.end() || !source->second) return nullptr;
+  SDL_Surface* from = SDL_ConvertSurfaceFormat(source->second, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_Surface* to = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Texture* made = nullptr;
+  if (from && to) {
+    SDL_Rect s = src, d{0, 0, w, h};
+    if (SDL_SoftStretchLinear(from, &s, to, &d) == 0) made = SDL_CreateTextureFromSurface(renderer_, to);
+    if (made) SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
+  }
+  if (from) SDL_FreeSurface(from);
+  if (to) SDL_FreeSurface(to);
+  scaled_[key] = ScaledEntry{made, frame_};
+  return made;
+}
+
 void SdlBackend::DropStale() {
+  for (auto it = scaled_.begin(); it != scaled_.end();) {
+    if (frame_ - it->second.lastFrame > 120) {
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      it = scaled_.erase(it);
+    } else {
+      ++it;
+    }
+  }
   for (auto it = texts_.begin(); it != texts_.end();) {
     if (it->second.owner.expired() || frame_ - it->second.lastFrame > 240) {
       if (it->second.texture) SDL_DestroyTexture(it->second.texture);
@@ -214,19 +262,82 @@ void SdlBackend::DrawCommand(const engine::DrawCommand& c) {
   }
 }
 
+SDL_Texture* SdlBackend::MakeTexture(SDL_Surface* s) {
+  // In the frame's own pixel format, so drawing it needs no conversion.
+  SDL_Surface* native = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, native ? native : s);
+  if (native) SDL_FreeSurface(native);
+  if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  return tex;
+}
+
 SDL_Texture* SdlBackend::PictureTexture(uint64_t handle, bool grey) {
   uint64_t key = handle * 2 + (grey ? 1 : 0);
   if (auto it = textures_.find(key); it != textures_.end()) return it->second;
   PictureLibrary* lib = GetPictureLibrary();
   SDL_Surface* s = !lib ? nullptr : grey ? lib->GreySurface(handle) : lib->Surface(handle);
-  SDL_Texture* tex = s ? SDL_CreateTextureFromSurface(renderer_, s) : nullptr;
-  if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  SDL_Texture* tex = s ? MakeTexture(s) : nullptr;
   textures_[key] = tex;
+  if (tex) sources_[tex] = s;
   return tex;
+}
+
+bool SdlBackend::DrawRects(const Mesh& mesh, const Affine2& toScreen, SDL_Texture* texture) {
+  if (!mesh.rects || std::abs(toScreen.b) > 1e-6f || std::abs(toScreen.c) > 1e-6f || mesh.vertices.size() % 4 != 0)
+    return false;
+  const Color& first = mesh.vertices.front().color;
+  for (const auto& v : mesh.vertices)
+    if (!(v.color == first)) return false;
+  SDL_Color col = ToSdl(first);
+  int tw = 0, th = 0;
+  if (texture) {
+    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    SDL_SetTextureColorMod(texture, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(texture, col.a);
+  } else {
+    SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
+  }
+  int flip = (toScreen.a < 0 ? SDL_FLIP_HORIZONTAL : 0) | (toScreen.d > 0 ? SDL_FLIP_VERTICAL : 0);
+  for (size_t i = 0; i < mesh.vertices.size(); i += 4) {
+    const MeshVertex& bl = mesh.vertices[i];
+    const MeshVertex& tr = mesh.vertices[i + 2];
+    Vec2 a = offset_ + toScreen.Apply(bl.pos) * scale_, b = offset_ + toScreen.Apply(tr.pos) * scale_;
+    // Whole pixels, so pieces meet without seams and same-size copies stay unscaled.
+    float x0 = std::round(std::min(a.x, b.x)), y0 = std::round(std::min(a.y, b.y));
+    float x1 = std::round(std::max(a.x, b.x)), y1 = std::round(std::max(a.y, b.y));
+    SDL_FRect dst{x0, y0, x1 - x0, y1 - y0};
+    if (dst.w <= 0 || dst.h <= 0) continue;
+    if (!texture) {
+      SDL_RenderFillRectF(renderer_, &dst);
+      continue;
+    }
+    float u0 = std::clamp(bl.uv.x, 0.f, 1.f), u1 = std::clamp(tr.uv.x, 0.f, 1.f);
+    float v0 = std::clamp(tr.uv.y, 0.f, 1.f), v1 = std::clamp(bl.uv.y, 0.f, 1.f);
+    SDL_Rect src{int(std::lround(u0 * float(tw))), int(std::lround(v0 * float(th))), 0, 0};
+    src.w = std::max(1, int(std::lround(u1 * float(tw))) - src.x);
+    src.h = std::max(1, int(std::lround(v1 * float(th))) - src.y);
+    int dw = int(dst.w), dh = int(dst.h);
+    if (software_ && (dw != src.w || dh != src.h) && dw * dh >= 1600 && sources_.count(texture)) {
+      if (SDL_Texture* ready = Scaled(texture, src, dw, dh)) {
+        SDL_SetTextureColorMod(ready, col.r, col.g, col.b);
+        SDL_SetTextureAlphaMod(ready, col.a);
+        SDL_Rect whole{0, 0, dw, dh};
+        SDL_RenderCopyExF(renderer_, ready, &whole, &dst, 0, nullptr, SDL_RendererFlip(flip));
+        continue;
+      }
+    }
+    SDL_RenderCopyExF(renderer_, texture, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
+  }
+  if (texture) {
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+  }
+  return true;
 }
 
 void SdlBackend::DrawMesh(const Mesh& mesh, const Affine2& toScreen, SDL_Texture* texture) {
   if (mesh.indices.empty()) return;
+  if (DrawRects(mesh, toScreen, texture)) return;
   std::vector<SDL_Vertex> v(mesh.vertices.size());
   for (size_t i = 0; i < v.size(); ++i) {
     const MeshVertex& m = mesh.vertices[i];
@@ -323,10 +434,9 @@ void SdlBackend::DrawText(const engine::DrawCommand& c) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(img.rgba.data(), img.width, img.height, 32, img.width * 4,
                                                         SDL_PIXELFORMAT_RGBA32);
     if (!s) return;
-    e.texture = SDL_CreateTextureFromSurface(renderer_, s);
+    e.texture = MakeTexture(s);
     SDL_FreeSurface(s);
     if (!e.texture) return;
-    SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
     e.owner = layout.backendData;
     e.origin = img.origin;
     e.size = {float(img.width) / ppu, float(img.height) / ppu};

@@ -15,6 +15,8 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
+struct SDL_Rect;
 
 namespace engine {
 class PictureLibrary;
@@ -66,7 +68,9 @@ class SdlBackend : public RenderBackend {
   void DrawLine(const engine::DrawCommand& c);
   void DrawText(const engine::DrawCommand& c);
   void DrawMesh(const Mesh& mesh, const Affine2& toScreen, SDL_Texture* texture);
+  bool DrawRects(const Mesh& mesh, const Affine2& toScreen, SDL_Texture* texture);
   SDL_Texture* PictureTexture(uint64_t handle, bool grey);
+  SDL_Texture* MakeTexture(SDL_Surface* surface);
   void SetClip(const engine::DrawCommand& c);
   void EnsureTarget();
   void DropStale();
@@ -84,6 +88,24 @@ class SdlBackend : public RenderBackend {
   int64_t frame_ = 0;
   uint64_t pictureGeneration_ = 0;
   std::unordered_map<uint64_t, SDL_Texture*> textures_;  // picture handle * 2 (+1 grey)
+  std::unordered_map<SDL_Texture*, SDL_Surface*> sources_;  // picture textures' pixels (not owned)
+  // Parts of pictures already scaled to the size they are drawn at: copying pixels
+  // one to one is several times faster in the software renderer than scaling them.
+  struct ScaledKey {
+    SDL_Texture* texture;
+    int sx, sy, sw, sh, dw, dh;
+    bool operator==(const ScaledKey&) const = default;
+  };
+  struct ScaledKeyHash {
+    size_t operator()(const ScaledKey& k) const;
+  };
+  struct ScaledEntry {
+    SDL_Texture* texture = nullptr;
+    int64_t lastFrame = 0;
+  };
+  std::unordered_map<ScaledKey, ScaledEntry, ScaledKeyHash> scaled_;
+  SDL_Texture* Scaled(SDL_Texture* texture, const SDL_Rect& src, int w, int h);
+  void DropScaled();
   std::unordered_map<const void*, TextEntry> texts_;
   TextPainter painter_;
   bool pointerDown_ = false;

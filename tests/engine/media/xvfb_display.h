@@ -26,8 +26,9 @@ class XvfbDisplay {
       if (std::filesystem::exists(c)) xvfb = c;
     if (xvfb.empty()) return;
     int display = 100 + int(::getpid() % 800);
-    std::string name = ":" + std::to_string(display);
-    std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
+    std::string name = ":", socket = "/tmp/.X11-unix/X";
+    name += std::to_string(display);
+    socket += std::to_string(display);
     pid_ = ::fork();
     if (pid_ == 0) {
       ::execl(xvfb.c_str(), "Xvfb", name.c_str(), "-screen", "0", "1080x1920x24", "-nolisten", "tcp",
