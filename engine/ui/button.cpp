@@ -4,6 +4,7 @@
 
 #include "engine/core/node.h"
 #include "engine/core/registry.h"
+#include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/platform/audio.h"
 #include "engine/ui/image.h"
@@ -152,28 +153,50 @@ void Dropdown::RefreshCaption() {
   caption->SetText(value_ >= 0 && value_ < static_cast<int>(options.size()) ? options[value_] : std::string());
 }
 
+Node* Dropdown::Alive(Node* raw, const NodeRef& ref) const {
+  if (!raw) return nullptr;
+  return listInWorld_ ? ref.Get() : raw;
+}
+
+Node* Dropdown::listNode() const { return Alive(list_, listRef_); }
+
 void Dropdown::Show() {
-  if (list_ || !node() || options.empty()) return;
+  if (isShown() || !node() || options.empty()) return;
   Vec2 size = node()->Size();
-  // A see-through sheet over the whole screen, under the list: a tap beside the
-  // list closes it instead of reaching what lies behind.
-  blocker_ = node()->CreateChild("Blocker");
+  // The scene layer the drop-down sits in (or the drop-down itself outside a world).
+  Node* host = node();
+  World* w = world();
+  if (w) {
+    while (host->parent() && host->parent() != &w->screen()) host = host->parent();
+  }
+  bool onLayer = host != node();
+
+  blocker_ = host->CreateChild("Blocker");
   blocker_->overrideSorting = true;
   blocker_->sortingOrder = 29999;
-  blocker_->rect.sizeDelta = {100000, 100000};
+  if (onLayer) {
+    blocker_->rect.anchorMin = {0, 0};
+    blocker_->rect.anchorMax = {1, 1};
+    blocker_->rect.sizeDelta = {0, 0};
+  } else {
+    blocker_->rect.sizeDelta = {100000, 100000};
+  }
   blocker_->AddComponent<Image>()->color = Color::Clear();
   auto* close = blocker_->AddComponent<Button>();
   close->pressedScale = 1;
   close->AddListener([this] { Hide(); });
-  list_ = node()->CreateChild("Dropdown List");
-  // The list hangs below the drop-down and is drawn above everything else.
+
+  list_ = host->CreateChild("Dropdown List");
   list_->overrideSorting = true;
   list_->sortingOrder = 30000;
-  list_->rect.anchorMin = {0, 0};
-  list_->rect.anchorMax = {1, 0};
   list_->rect.pivot = {0.5f, 1};
-  list_->rect.anchoredPosition = {0, 0};
-  list_->rect.sizeDelta = {0, size.y * static_cast<float>(options.size())};
+  list_->rect.sizeDelta = {size.x, size.y * static_cast<float>(options.size())};
+  Rect r = node()->LocalRect();
+  list_->SetWorldPosition(node()->LocalToWorld({r.x + r.w / 2, r.y}));
+  listInWorld_ = w != nullptr;
+  listRef_ = NodeRef(list_);
+  blockerRef_ = NodeRef(blocker_);
+
   auto* back = list_->AddComponent<Image>();
   back->color = Color::White();
   for (size_t i = 0; i < options.size(); ++i) {
@@ -203,11 +226,11 @@ void Dropdown::Show() {
 }
 
 void Dropdown::Hide() {
-  if (!list_) return;
-  Node* l = list_;
-  Node* b = blocker_;
+  Node* l = Alive(list_, listRef_);
+  Node* b = Alive(blocker_, blockerRef_);
   list_ = blocker_ = nullptr;
-  l->Destroy();
+  listRef_ = blockerRef_ = NodeRef();
+  if (l) l->Destroy();
   if (b) b->Destroy();
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/event.h"
+#include "engine/core/node.h"
 
 namespace engine {
 
@@ -81,22 +82,30 @@ class Dropdown : public Component {
   void SetValue(int index, bool notify = true);
   void AddOptions(const std::vector<std::string>& more);
   void ClearOptions();
-  // The open list: a child "Dropdown List" with one "Item N" button per option.
+  // The open list "Dropdown List" with one "Item N" button per option. It hangs
+  // below the drop-down but lives at the top of the scene, so no scroll view's mask
+  // cuts it off; a see-through "Blocker" under it closes it on a tap beside it.
   void Show();
   void Hide();
-  bool isShown() const { return list_ != nullptr; }
+  bool isShown() const { return listNode() != nullptr; }
+  Node* listNode() const;
 
   void Bind(Binder& b) override;
   void Awake() override { RefreshCaption(); }
   void Load(const nlohmann::json& j, LoadContext& ctx) override;
   bool HandlesClick() const override { return true; }
   void OnPointerClick(PointerEvent& e) override;
+  void OnDisable() override { Hide(); }
+  void OnDestroy() override { Hide(); }
 
  private:
   void RefreshCaption();
+  Node* Alive(Node* raw, const NodeRef& ref) const;
   int value_ = 0;
   Node* list_ = nullptr;
   Node* blocker_ = nullptr;
+  NodeRef listRef_, blockerRef_;  // the list outlives nothing: checked before use
+  bool listInWorld_ = false;
 };
 
 }  // namespace engine

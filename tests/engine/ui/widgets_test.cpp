@@ -8,6 +8,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
+#include "engine/ui/scroll_rect.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/text.h"
@@ -176,14 +177,15 @@ TEST(Dropdown, ValueIsClampedNotifiesOnChangeAndPicksFromTheOpenList) {
 
   Tap(world, ScreenOf(world, n));
   ASSERT_TRUE(d->isShown());
-  Node* item = n->Find("Dropdown List/Item 2");
+  Node* item = d->listNode()->FindChild("Item 2");
   ASSERT_NE(item, nullptr);
+  NodeRef listRef(d->listNode());
   Tap(world, ScreenOf(world, item));
   EXPECT_EQ(d->value(), 2);
   EXPECT_EQ(caption->text(), "freezeTime");
   EXPECT_FALSE(d->isShown());
   world.Step(testui::kFrame);
-  EXPECT_EQ(n->FindChild("Dropdown List"), nullptr);
+  EXPECT_FALSE(listRef) << "the closed list is gone";
 
   // A tap beside the open list closes it and reaches nothing behind.
   Node* behind = world.CreateNode("behind");
@@ -199,7 +201,37 @@ TEST(Dropdown, ValueIsClampedNotifiesOnChangeAndPicksFromTheOpenList) {
   EXPECT_EQ(behindClicks, 0);
   EXPECT_EQ(d->value(), 2);
   world.Step(testui::kFrame);
-  EXPECT_EQ(n->FindChild("Blocker"), nullptr);
+  EXPECT_EQ(world.sceneRoot().FindChild("Blocker"), nullptr);
+}
+
+TEST(Dropdown, ListInsideAClippedViewIsNotCutOffAndGoesWithTheDropdown) {
+  World world;
+  Node* view = testui::MakeScrollView(world, {600, 300}, 1000);
+  view->AddComponent<ScrollRect>();
+  Node* content = view->Find("Viewport/Content");
+  Node* n = content->CreateChild("drpProvince");
+  n->SetSize({400, 100});
+  n->rect.anchoredPosition = {0, 250};  // its bottom edge on the bottom of the view
+  n->AddComponent<Image>();
+  auto* d = n->AddComponent<Dropdown>();
+  d->AddOptions({"a", "b", "c", "d"});
+  Tap(world, ScreenOf(world, n));
+  ASSERT_TRUE(d->isShown());
+  Node* last = d->listNode()->FindChild("Item 3");
+  Vec2 at = ScreenOf(world, last);
+  EXPECT_GT(at.y, ScreenOf(world, view).y + 150) << "the item hangs below the view";
+  EXPECT_NEAR(ScreenOf(world, d->listNode()->FindChild("Item 0")).y, ScreenOf(world, n, {0, -50}).y, 1e-3)
+      << "the list starts at the drop-down's bottom edge";
+  Tap(world, at);
+  EXPECT_EQ(d->value(), 3);
+
+  Tap(world, ScreenOf(world, n));
+  ASSERT_TRUE(d->isShown());
+  NodeRef listRef(d->listNode());
+  view->Destroy();
+  world.Step(testui::kFrame);
+  world.Step(testui::kFrame);
+  EXPECT_FALSE(listRef) << "the open list goes with its drop-down";
 }
 
 // The credential filter's kind of hook: Latin letters and digits only, with
