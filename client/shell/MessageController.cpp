@@ -233,8 +233,11 @@ void MessageController::CloseCustomDialog(bool deleteAfterClose) {
     w->tweens().Scale(dialog, {0.8f, 0.8f}, 0.3f).SetEase(engine::Ease::OutCircular);
   }
   NodeRef self(node());
+  // A dialog opened again before its closing ends stays open.
   RunAfter(node(), 0.3, [self] {
-    if (Node* n = self.Get()) n->SetActive(false);
+    Node* n = self.Get();
+    auto* mc = n != nullptr ? n->GetComponent<MessageController>() : nullptr;
+    if (mc != nullptr && !mc->isOpen) n->SetActive(false);
   }, "hide dialog");
   if (deleteAfterClose) RunAfter(node(), 1.0, [self] {
       if (Node* n = self.Get()) n->Destroy();

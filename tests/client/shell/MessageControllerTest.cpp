@@ -193,6 +193,21 @@ TEST_F(MessageTest, ImmediateCustomDialogLeavesTheQueueAlone) {
   EXPECT_EQ(MessageController::messagesQueue.size(), 2u);
 }
 
+TEST_F(MessageTest, CustomDialogOpenedAgainWhileClosingStaysOpen) {
+  engine::Node* custom = world->Instantiate("Common/ContactUs", canvas);
+  auto* mc = custom->GetComponent<MessageController>();
+  mc->ShowCustomDialog();
+  Advance(0.5);
+  mc->CloseCustomDialog(false);
+  Advance(0.1);
+  mc->ShowCustomDialog();
+  Advance(0.5);
+  EXPECT_TRUE(mc->isOpen);
+  EXPECT_TRUE(custom->activeSelf());
+  Advance(1.0);
+  EXPECT_NEAR(mc->dialog->rect.scale.x, 1.f, 1e-3);
+}
+
 TEST_F(MessageTest, DialogWhoseScreenWentAwayIsSkipped) {
   engine::Node* page = world->CreateNode("page", canvas);
   MessageController::ShowAlertDialog(canvas, "A", "m", "ok", nullptr);
