@@ -62,7 +62,12 @@ PictureInfo PictureLibrary::Find(std::string_view resourcePath) {
 
 PictureInfo PictureLibrary::FindFile(const std::string& file) {
   std::string key = "file:" + file;
-  if (auto it = byKey_.find(key); it != byKey_.end()) return entries_[it->second]->info;
+  if (auto it = byKey_.find(key); it != byKey_.end()) {
+    const Entry& e = *entries_[it->second];
+    // A downloaded picture may arrive after the first look: look again while missing.
+    std::error_code ec;
+    if (e.info.found || !std::filesystem::is_regular_file(file, ec)) return e.info;
+  }
   return Load(key, {file}).info;
 }
 

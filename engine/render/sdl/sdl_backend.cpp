@@ -356,7 +356,9 @@ void SdlBackend::DrawPicture(const engine::DrawCommand& c) {
   Vec2 size;
   if (!c.picture.empty()) {
     PictureLibrary* lib = GetPictureLibrary();
-    PictureInfo info = lib ? lib->Find(c.picture) : PictureInfo{};
+    // Downloaded pictures come as files outside the assets (absolute paths).
+    bool file = c.picture.front() == '/';
+    PictureInfo info = !lib ? PictureInfo{} : file ? lib->FindFile(c.picture) : lib->Find(c.picture);
     if (!info.found) {
       WarnOnce(lib ? lib->Error(c.picture) : "no picture library for \"" + c.picture + "\"");
       return;

@@ -98,6 +98,18 @@ TEST_F(PictureLibraryTest, ErrorsNameWhatWasMissingOrUnreadable) {
   EXPECT_EQ(lib.Error("Common/red"), "");
 }
 
+TEST_F(PictureLibraryTest, DownloadedFileIsFoundOnceItArrives) {
+  PictureLibrary lib;
+  std::string file = (root_ / "cache_4f2a.png").string();
+  EXPECT_FALSE(lib.FindFile(file).found);
+  EXPECT_NE(lib.Error(file).find("cache_4f2a.png"), std::string::npos) << lib.Error(file);
+  fs::copy_file(root_ / "Common/red.png", file);
+  PictureInfo later = lib.FindFile(file);
+  ASSERT_TRUE(later.found) << "a missing download is looked for again";
+  EXPECT_EQ(later.size, (Vec2{4, 2}));
+  EXPECT_EQ(lib.FindFile(file).handle, later.handle);
+}
+
 TEST(NineSliceTest, CornersKeepTheirSizeAndEdgesStretch) {
   const float slice[4] = {10, 20, 30, 40};  // left, bottom, right, top
   Mesh m = media::NineSlice({0, 0, 200, 100}, {100, 100}, slice);
