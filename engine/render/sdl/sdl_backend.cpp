@@ -418,8 +418,7 @@ void SdlBackend::DrawText(const engine::DrawCommand& c) {
   const TextLayout& layout = *c.text;
   Vec2 axis = c.transform.ApplyVector({1, 0});
   float ppu = std::max(0.05f, axis.Length() * scale_);
-  const void* key = layout.backendData.get();
-  TextEntry& e = texts_[key];
+  TextEntry& e = texts_[{layout.backendData.get(), int(std::lround(ppu * 64))}];
   bool fresh = e.texture && !e.owner.expired() && e.owner.lock() == layout.backendData;
   // Redrawn when the text or its size on the screen changed.
   if (fresh) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -106,7 +107,8 @@ class SdlBackend : public RenderBackend {
   std::unordered_map<ScaledKey, ScaledEntry, ScaledKeyHash> scaled_;
   SDL_Texture* Scaled(SDL_Texture* texture, const SDL_Rect& src, int w, int h);
   void DropScaled();
-  std::unordered_map<const void*, TextEntry> texts_;
+  // By layout and drawn size: one text shown at two sizes keeps both pictures.
+  std::map<std::pair<const void*, int>, TextEntry> texts_;
   TextPainter painter_;
   bool pointerDown_ = false;
 };
