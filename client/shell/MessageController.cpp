@@ -53,6 +53,7 @@ bool HasStackLayout(const Node* n) { return n->GetComponent<engine::StackLayoutG
 bool MessageController::Enqueue(bool calledFromQueue, bool showImmediately, NodeRef container,
                                 const std::function<void()>& showFromQueue) {
   if (calledFromQueue || showImmediately) return false;
+  DropVanishedHead();
   messagesQueue.push_back([container, showFromQueue] {
     // A dialog whose screen is gone by its turn cannot be shown; let the next one in.
     if (!container) {
@@ -64,7 +65,21 @@ bool MessageController::Enqueue(bool calledFromQueue, bool showImmediately, Node
   return messagesQueue.size() > 1;
 }
 
+void MessageController::DropVanishedHead() {
+  // The dialog at the head went away without being closed (its scene was left): it would
+  // hold every later dialog back for good.
+  if (messagesQueue.empty() || !headShown_ || headDialog_) return;
+  ReleaseQueue();
+}
+
+void MessageController::HeadShown(Node* dialog) {
+  headDialog_ = NodeRef(dialog);
+  headShown_ = true;
+}
+
 void MessageController::ReleaseQueue() {
+  headShown_ = false;
+  headDialog_ = NodeRef();
   if (!messagesQueue.empty()) messagesQueue.pop_front();
   if (!messagesQueue.empty()) {
     Function next = messagesQueue.front();
@@ -72,7 +87,11 @@ void MessageController::ReleaseQueue() {
   }
 }
 
-void MessageController::ClearQueue() { messagesQueue.clear(); }
+void MessageController::ClearQueue() {
+  messagesQueue.clear();
+  headShown_ = false;
+  headDialog_ = NodeRef();
+}
 
 // ---- alert and question dialogs ---------------------------------------------------------
 
@@ -97,6 +116,7 @@ void MessageController::ShowAlertDialog(Node* container, std::string title, std:
     return;
   }
   dlg->SetActive(true);
+  if (!showImmediately) HeadShown(dlg);
   PlayAnimation(dlg, "show_dialog");
   SetText(dlg->FindDescendant("title"), title);
   SetText(dlg->FindDescendant("rtltxt_message"), message);
@@ -145,6 +165,7 @@ void MessageController::ShowQuestionDialog(Node* container, std::string title, s
     return;
   }
   dlg->SetActive(true);
+  if (!showImmediately) HeadShown(dlg);
   PlayAnimation(dlg, "show_dialog");
   SetText(dlg->FindDescendant("title"), title);
   SetText(dlg->FindDescendant("rtltxt_message"), message);
@@ -219,6 +240,7 @@ void MessageController::ShowCustomDialog(bool calledFromQueue, Function onDialog
   }
   isInQueue = !showImmediately;
   isOpen = true;
+  if (isInQueue) HeadShown(node());
   if (onDialogLoad) RunAfter(node(), 0.25, onDialogLoad, "dialog loaded");
   if (w != nullptr) w->ForceLayout();
 }

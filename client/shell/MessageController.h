@@ -77,6 +77,11 @@ class MessageController : public engine::Behaviour {
   // Queue discipline: true when the caller must stop here because the dialog waits.
   static bool Enqueue(bool calledFromQueue, bool showImmediately, engine::NodeRef container,
                       const std::function<void()>& showFromQueue);
+  static void DropVanishedHead();
+  static void HeadShown(engine::Node* dialog);
+  // The queued dialog on screen, to notice when it goes away without being closed.
+  static inline engine::NodeRef headDialog_;
+  static inline bool headShown_ = false;
 };
 
 // Shows toasts on screen. One sits in the kept-across-scenes layer; toasts asked for while

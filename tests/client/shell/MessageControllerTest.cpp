@@ -222,6 +222,32 @@ TEST_F(MessageTest, DialogWhoseScreenWentAwayIsSkipped) {
   EXPECT_EQ(MessageController::messagesQueue.size(), 1u);
 }
 
+TEST_F(MessageTest, DialogThatVanishedWithItsScreenDoesNotHoldTheQueue) {
+  struct Case {
+    bool custom;
+  } cases[] = {{false}, {true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.custom ? "custom dialog" : "alert");
+    MessageController::ClearQueue();
+    engine::Node* page = world->CreateNode("page", canvas);
+    if (c.custom) {
+      engine::Node* d = world->Instantiate("Common/ContactUs", page);
+      d->GetComponent<MessageController>()->ShowCustomDialog();
+    } else {
+      MessageController::ShowAlertDialog(page, "A", "m", "ok", nullptr);
+    }
+    Advance(0.1);
+    page->Destroy();  // the screen is left with its dialog still open
+    Advance(0.1);
+    MessageController::ShowAlertDialog(canvas, "C", "m", "ok", nullptr);
+    Advance(0.1);
+    EXPECT_EQ(ShownTitle(), "C");
+    EXPECT_EQ(MessageController::messagesQueue.size(), 1u);
+    ASSERT_TRUE(Click(Ok(Shown("simple_dialog")[0])));
+    Advance(0.4);
+  }
+}
+
 TEST_F(MessageTest, NotEnoughCoinsToastLogAndEvent) {
   engine::LogCapture log;
   MessageController::ShowNotEnoughCoin("Help:FreezeTime:NotEnoughCoin");
