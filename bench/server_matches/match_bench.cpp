@@ -71,8 +71,9 @@ float play_turn(Player& p, std::int64_t game, double value) {
     start.emplace("mini_game_id", std::to_string(choose.at("free_game").at(0).at("id").get<std::int64_t>()));
   }
   must(p.http->Put("/competition/start/", p.auth, start), "start");
-  must(p.http->Get("/minigame/get_question/?question_mode=Competition&set_id=" + std::to_string(set_id), p.auth),
-       "questions");
+  // The questions are only fetched: a player's device reads them, the script does not.
+  auto q = p.http->Get("/minigame/get_question/?question_mode=Competition&set_id=" + std::to_string(set_id), p.auth);
+  if (!q || q->status != 200 || q->body.size() < 2 || q->body.front() != '[') throw std::runtime_error("questions");
   const auto token =
       norvane::server::game::encode_time_token(norvane::server::game::general_number_text(value), std::to_string(set_id));
   const auto t0 = Steady::now();

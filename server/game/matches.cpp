@@ -225,10 +225,13 @@ constexpr std::int64_t kPushKeep = 200;
 void push(Tx& tx, const App& app, std::int64_t user, const std::string& kind, std::int64_t game,
           const std::string& text) {
   if (user == 0) return;
-  tx.exec("INSERT INTO push_messages (user_id, kind, game_id, body, created_at) VALUES (?, ?, ?, ?, ?)",
-          {user, kind, game, text, app.now()});
-  // Only a player's newest messages are kept; a poller that fell further behind reloads its lists anyway.
-  tx.exec("DELETE FROM push_messages WHERE user_id = ? AND id < (SELECT MIN(id) FROM (SELECT id FROM push_messages "
+  const auto id = tx.insert_id(
+      "INSERT INTO push_messages (user_id, kind, game_id, body, created_at) VALUES (?, ?, ?, ?, ?) RETURNING id",
+      {user, kind, game, text, app.now()});
+  // Only a player's newest messages are kept (trimmed now and then); a poller
+  // that fell further behind reloads its lists anyway.
+  if (id % 16 == 0)
+    tx.exec("DELETE FROM push_messages WHERE user_id = ? AND id < (SELECT MIN(id) FROM (SELECT id FROM push_messages "
           "WHERE user_id = ? ORDER BY id DESC LIMIT ?) newest)",
           {user, user, kPushKeep});
 }
@@ -319,14 +322,18 @@ struct MatchOps {
   }
 
   // The offered mini-games of a starter's set, drawn once and kept.
-  std::vector<std::int64_t> offer_of(SetRow& st, const Player& starter) {
+  // Drawn from the set's seed, so a look gives the same offer as the start
+  // that follows it; kept with the set once it starts or changes.
+  std::vector<std::int64_t> offer_of(SetRow& st, const Player& starter, bool keep = true) {
     auto offered = ids_json(st.offer).get<std::vector<std::int64_t>>();
     if (!offered.empty()) return offered;
     const auto pool = unlocked_mini_games(tx, games(), starter);
     offered = draw_games(pool, static_cast<std::size_t>(std::max(s.offered_free, s.suggestions)), {},
                          static_cast<std::uint64_t>(st.seed));
-    st.offer = json(offered).dump();
-    save_set(st);
+    if (keep) {
+      st.offer = json(offered).dump();
+      save_set(st);
+    }
     return offered;
   }
 
@@ -476,11 +483,10 @@ struct MatchOps {
     m.sets[static_cast<std::size_t>(st.number - 1)] = st;
     save_set(st);
     if (const MiniGame* g = find_mini_game(games(), st.mini_game_id); g && st.scoring == Scoring::Time) {
-      tx.exec("INSERT INTO user_mini_games (user_id, mini_game_id) VALUES (?, ?) ON CONFLICT DO NOTHING",
-              {m.user[side], g->id});
-      tx.exec("UPDATE user_mini_games SET plays = plays + 1, total_time = total_time + ? WHERE user_id = ? AND "
-              "mini_game_id = ?",
-              {value, m.user[side], g->id});
+      tx.exec("INSERT INTO user_mini_games (user_id, mini_game_id, plays, total_time) VALUES (?, ?, 1, ?) "
+              "ON CONFLICT (user_id, mini_game_id) DO UPDATE SET plays = user_mini_games.plays + 1, "
+              "total_time = user_mini_games.total_time + excluded.total_time",
+              {m.user[side], g->id, value});
     }
     if (!turn_state(states(m)).on_turn) {
       finish(m, std::nullopt);
@@ -692,14 +698,14 @@ TurnSet need_turn(const MatchRow& m, std::int64_t user) {
 }  // namespace
 
 json Matches::choose(std::int64_t user, std::int64_t game) {
-  return app_.store.write([&](Tx& tx) {
+  return app_.store.read([&](Tx& tx) {
     MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
-    auto m = need_match(tx, game, user);
+    auto m = need_match(tx, game, user, false);
     const auto t = need_turn(m, user);
     SetRow& st = m.sets[static_cast<std::size_t>(t.index)];
     if (set_starter(st.number) != t.side || st.mini_game_id != 0) throw ApiError(400, msg::not_starter);
     auto me = load_player(tx, app_, user);
-    auto offered = ops.offer_of(st, *me);
+    auto offered = ops.offer_of(st, *me, false);
     if (offered.size() > static_cast<std::size_t>(s_.offered_free)) offered.resize(static_cast<std::size_t>(s_.offered_free));
     json free = json::array(), paid = json::array();
     for (auto id : offered)
@@ -713,8 +719,8 @@ json Matches::choose(std::int64_t user, std::int64_t game) {
 }
 
 namespace {
-json suggestion_json(MatchOps& ops, SetRow& st, const Player& me) {
-  auto offered = ops.offer_of(st, me);
+json suggestion_json(MatchOps& ops, SetRow& st, const Player& me, bool keep) {
+  auto offered = ops.offer_of(st, me, keep);
   if (offered.size() > static_cast<std::size_t>(ops.s.suggestions)) offered.resize(static_cast<std::size_t>(ops.s.suggestions));
   json list = json::array();
   for (auto id : offered)
@@ -727,14 +733,14 @@ json suggestion_json(MatchOps& ops, SetRow& st, const Player& me) {
 }  // namespace
 
 json Matches::choose_multistage(std::int64_t user, std::int64_t game) {
-  return app_.store.write([&](Tx& tx) {
+  return app_.store.read([&](Tx& tx) {
     MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
-    auto m = need_match(tx, game, user);
+    auto m = need_match(tx, game, user, false);
     const auto t = need_turn(m, user);
     SetRow& st = m.sets[static_cast<std::size_t>(t.index)];
     if (set_starter(st.number) != t.side || st.mini_game_id != 0) throw ApiError(400, msg::not_starter);
     auto me = load_player(tx, app_, user);
-    return suggestion_json(ops, st, *me);
+    return suggestion_json(ops, st, *me, false);
   });
 }
 
@@ -761,7 +767,7 @@ json Matches::change_suggestions(std::int64_t user, std::int64_t game, const std
     st.offer = json(fresh).dump();
     st.offer_step += 1;
     ops.save_set(st);
-    return suggestion_json(ops, st, *me);
+    return suggestion_json(ops, st, *me, true);
   });
 }
 
