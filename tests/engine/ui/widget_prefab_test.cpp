@@ -20,34 +20,42 @@ namespace engine {
 namespace {
 
 template <class T>
-bool Makes(const char* name) {
-  auto c = ComponentRegistry::Global().Create(name);
-  return c && dynamic_cast<T*>(c.get()) && c->typeName() == name;
+bool Is(const Component* c) {
+  return dynamic_cast<const T*>(c) != nullptr;
 }
 
 TEST(WidgetRegistry, EveryWidgetIsKnownByName) {
-  EXPECT_TRUE(Makes<Image>("Image"));
-  EXPECT_TRUE(Makes<RawImage>("RawImage"));
-  EXPECT_TRUE(Makes<LineDrawer>("LineDrawer"));
-  EXPECT_TRUE(Makes<Text>("Text"));
-  EXPECT_TRUE(Makes<Button>("Button"));
-  EXPECT_TRUE(Makes<Toggle>("Toggle"));
-  EXPECT_TRUE(Makes<ToggleGroup>("ToggleGroup"));
-  EXPECT_TRUE(Makes<Dropdown>("Dropdown"));
-  EXPECT_TRUE(Makes<InputField>("InputField"));
-  EXPECT_TRUE(Makes<ScrollRect>("ScrollRect"));
-  EXPECT_TRUE(Makes<PullToRefresh>("PullToRefresh"));
-  EXPECT_TRUE(Makes<RecyclingList>("RecyclingList"));
-  EXPECT_TRUE(Makes<VerticalLayoutGroup>("VerticalLayoutGroup"));
-  EXPECT_TRUE(Makes<HorizontalLayoutGroup>("HorizontalLayoutGroup"));
-  EXPECT_TRUE(Makes<GridLayoutGroup>("GridLayoutGroup"));
-  EXPECT_TRUE(Makes<LayoutElement>("LayoutElement"));
-  EXPECT_TRUE(Makes<CanvasGroup>("CanvasGroup"));
-  EXPECT_TRUE(Makes<RectMask>("RectMask"));
-  EXPECT_TRUE(Makes<SortingOverride>("SortingOverride"));
-  EXPECT_TRUE(Makes<Animator>("Animator"));
-  EXPECT_TRUE(Makes<LegacyAnimation>("Animation"));
-  EXPECT_TRUE(Makes<AudioSource>("AudioSource"));
+  const struct {
+    const char* name;
+    bool (*is)(const Component*);
+  } kWidgets[] = {{"Image", Is<Image>},
+                  {"RawImage", Is<RawImage>},
+                  {"LineDrawer", Is<LineDrawer>},
+                  {"Text", Is<Text>},
+                  {"Button", Is<Button>},
+                  {"Toggle", Is<Toggle>},
+                  {"ToggleGroup", Is<ToggleGroup>},
+                  {"Dropdown", Is<Dropdown>},
+                  {"InputField", Is<InputField>},
+                  {"ScrollRect", Is<ScrollRect>},
+                  {"PullToRefresh", Is<PullToRefresh>},
+                  {"RecyclingList", Is<RecyclingList>},
+                  {"VerticalLayoutGroup", Is<VerticalLayoutGroup>},
+                  {"HorizontalLayoutGroup", Is<HorizontalLayoutGroup>},
+                  {"GridLayoutGroup", Is<GridLayoutGroup>},
+                  {"LayoutElement", Is<LayoutElement>},
+                  {"CanvasGroup", Is<CanvasGroup>},
+                  {"RectMask", Is<RectMask>},
+                  {"SortingOverride", Is<SortingOverride>},
+                  {"Animator", Is<Animator>},
+                  {"Animation", Is<LegacyAnimation>},
+                  {"AudioSource", Is<AudioSource>}};
+  for (auto& w : kWidgets) {
+    auto c = ComponentRegistry::Global().Create(w.name);
+    ASSERT_NE(c, nullptr) << w.name;
+    EXPECT_TRUE(w.is(c.get())) << w.name << " makes another type";
+    EXPECT_EQ(c->typeName(), w.name);
+  }
 }
 
 const char* kDialog = R"({
