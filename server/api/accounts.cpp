@@ -100,10 +100,11 @@ void create_guest_route(Ctx& ctx) {
   auto asked = ctx.opt_int("start_coin", INT32_MIN, INT32_MAX).value_or(rules.default_start_coin);
   const std::int64_t start = std::clamp<std::int64_t>(asked, 0, rules.max_start_coin);
   std::string token;
-  const auto id = app.store.write([&](Tx& tx) {
-    const auto id = create_guest(tx, app, start);
+  std::int64_t id = 0;
+  // Guests arrive in bursts (every new install): their rows share commits.
+  app.store.write_shared([&](Tx& tx) {
+    id = create_guest(tx, app, start);
     token = issue_token(tx, id, app.now());
-    return id;
   });
   // Read after the commit, so the write lock is held as briefly as possible.
   auto out = app.store.read([&](Tx& tx) { return user_json(tx, app, id, View::Own); });

@@ -1,5 +1,6 @@
 #include "server/store/store.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 
@@ -24,6 +25,54 @@ double Row::f64(std::size_t i) const {
     return std::stod(*c);
   } catch (const std::exception&) {
     throw StoreError("not a number in column " + std::to_string(i));
+  }
+}
+
+void Store::write_shared(const std::function<void(Tx&)>& fn) {
+  SharedJob me{&fn, nullptr, false};
+  std::unique_lock lock(shared_mu_);
+  shared_queue_.push_back(&me);
+  // The first caller to find no batch running runs everything queued so far,
+  // its own job included; the others wait for it.
+  while (!me.done) {
+    if (shared_leader_) {
+      shared_cv_.wait(lock);
+      continue;
+    }
+    shared_leader_ = true;
+    std::vector<SharedJob*> batch;
+    batch.swap(shared_queue_);
+    lock.unlock();
+    run_shared(batch);
+    lock.lock();
+    for (auto* job : batch) job->done = true;
+    shared_leader_ = false;
+    shared_cv_.notify_all();
+  }
+  if (me.error) std::rethrow_exception(me.error);
+}
+
+void Store::run_shared(std::vector<SharedJob*>& batch) {
+  constexpr std::size_t most = 256;
+  for (std::size_t start = 0; start < batch.size(); start += most) {
+    const std::size_t end = std::min(batch.size(), start + most);
+    try {
+      transact(true, [&](Tx& tx) {
+        for (std::size_t i = start; i < end; ++i) (*batch[i]->fn)(tx);
+      });
+    } catch (...) {
+      if (end - start == 1) {
+        batch[start]->error = std::current_exception();
+        continue;
+      }
+      for (std::size_t i = start; i < end; ++i) {
+        try {
+          transact(true, [&](Tx& tx) { (*batch[i]->fn)(tx); });
+        } catch (...) {
+          batch[i]->error = std::current_exception();
+        }
+      }
+    }
   }
 }
 

@@ -5,9 +5,12 @@
 // Every value a request carries travels as a bound parameter, never as SQL.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -92,7 +95,26 @@ class Store {
     return run(false, std::forward<F>(fn));
   }
 
+  // A write whose transaction may be shared with the same kind of write of other
+  // requests running at that moment: one commit for many small writes. When the
+  // shared transaction fails, each job runs again alone, so a failing job fails
+  // only its own caller. fn may therefore run twice; it must not act outside the
+  // transaction except by keeping its results.
+  void write_shared(const std::function<void(Tx&)>& fn);
+
  private:
+  struct SharedJob {
+    const std::function<void(Tx&)>* fn;
+    std::exception_ptr error;
+    bool done = false;
+  };
+  void run_shared(std::vector<SharedJob*>& batch);
+
+  std::mutex shared_mu_;
+  std::condition_variable shared_cv_;
+  std::vector<SharedJob*> shared_queue_;
+  bool shared_leader_ = false;
+
   template <class F>
   auto run(bool write, F&& fn) {
     using R = std::invoke_result_t<F, Tx&>;

@@ -1,4 +1,5 @@
 // Field parsing, header tokens, settings, name checks and the wallet.
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -179,6 +180,32 @@ TEST_P(Wallet, RefusedPaymentRollsBackTheWholeRequest) {
     EXPECT_EQ(e.status, 202);
     EXPECT_EQ(e.coin, 30);
   }
+}
+
+TEST_P(Wallet, SharedWritesFailOnlyTheirOwnCaller) {
+  auto& store = srv->store();
+  store.write([](server::Tx& tx) { tx.exec("CREATE TABLE shared_probe (k BIGINT PRIMARY KEY)"); });
+  constexpr int callers = 24;
+  std::vector<int> outcome(callers, -1);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < callers; ++i) {
+    threads.emplace_back([&, i] {
+      try {
+        // Every third caller inserts a key another caller also inserts: exactly one of each pair may win.
+        const std::int64_t key = i % 3 == 0 ? 1000 + i / 3 % 2 : i;
+        store.write_shared([&](server::Tx& tx) { tx.exec("INSERT INTO shared_probe (k) VALUES (?)", {key}); });
+        outcome[static_cast<std::size_t>(i)] = 1;
+      } catch (const server::UniqueViolation&) {
+        outcome[static_cast<std::size_t>(i)] = 0;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  const auto rows = store.read([](server::Tx& tx) { return tx.one("SELECT COUNT(*) FROM shared_probe")->i64(0); });
+  // Callers 0, 3, ..., 21 share keys 1000 and 1001: two of those eight win, all sixteen others do.
+  EXPECT_EQ(std::count(outcome.begin(), outcome.end(), 1), 18);
+  EXPECT_EQ(std::count(outcome.begin(), outcome.end(), 0), 6);
+  EXPECT_EQ(rows, 18);
 }
 
 TEST_P(Wallet, UniqueKeysAreReportedAsSuch) {
