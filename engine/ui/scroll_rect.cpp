@@ -6,6 +6,7 @@
 
 #include "engine/core/node.h"
 #include "engine/core/registry.h"
+#include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/ui/canvas_group.h"
 
@@ -56,6 +57,18 @@ void ScrollRect::Awake() {
   if (mask && viewport && !viewport->GetComponent<RectMask>()) viewport->AddComponent<RectMask>();
   prevPosition_ = ContentPosition();
   lastNormalized_ = normalizedPosition();
+  // A finger put on a gliding view holds it still.
+  if (World* w = world()) {
+    fingerListener_ = w->input().onFingerDown.Add([this](Vec2 at) {
+      if (!viewport || !isActiveAndEnabled()) return;
+      if (viewport->LocalRect().Contains(viewport->WorldToLocal(at))) StopMovement();
+    });
+  }
+}
+
+void ScrollRect::OnDestroy() {
+  if (World* w = world(); w && fingerListener_) w->input().onFingerDown.Remove(fingerListener_);
+  fingerListener_ = 0;
 }
 
 void ScrollRect::Load(const nlohmann::json& j, LoadContext& ctx) {

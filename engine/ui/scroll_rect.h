@@ -40,6 +40,7 @@ class ScrollRect : public Component {
 
   void Bind(Binder& b) override;
   void Awake() override;
+  void OnDestroy() override;
   void Load(const nlohmann::json& j, LoadContext& ctx) override;
   void Update(float dt) override;
   bool HandlesDrag() const override { return true; }
@@ -65,6 +66,7 @@ class ScrollRect : public Component {
   Vec2 dragStartPointer_, dragStartContent_;
   Vec2 prevPosition_;
   Vec2 lastNormalized_{-1, -1};
+  int fingerListener_ = 0;
 };
 
 // Pull-to-refresh on the scroll view of the same node: pulling the content past

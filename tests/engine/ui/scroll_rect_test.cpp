@@ -159,6 +159,27 @@ TEST_F(ScrollView, InertiaGlidesSlowsAndStops) {
   EXPECT_NEAR(rest, 500 + 600 / std::log(1 / 0.135f), 10);
 }
 
+TEST_F(ScrollView, FingerOnAGlidingViewHoldsItStill) {
+  content->rect.anchoredPosition.y = 500;
+  scroll->SetVelocity({0, 2000});
+  world.Step(kFrame);
+  world.input().queue().PointerDown(Centre());
+  world.Step(kFrame);
+  EXPECT_EQ(scroll->velocity(), (Vec2{0, 0}));
+  float held = Pos();
+  RunFor(world, 0.5f);
+  EXPECT_FLOAT_EQ(Pos(), held);
+  world.input().queue().PointerUp(Centre());
+  world.Step(kFrame);
+
+  // A finger elsewhere on the screen does not stop it.
+  scroll->SetVelocity({0, 2000});
+  world.input().queue().PointerDown({5, 5});
+  world.Step(kFrame);
+  EXPECT_GT(scroll->velocity().y, 0);
+  world.input().queue().PointerUp({5, 5});
+}
+
 TEST_F(ScrollView, InertiaIntoTheEndSpringsBackInsideTheRange) {
   content->rect.anchoredPosition.y = 1900;
   scroll->SetVelocity({0, 3000});
