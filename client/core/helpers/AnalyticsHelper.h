@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "client/platform/analytics/AnalyticsService.h"
+
 namespace engine {
 class Node;
 }
@@ -116,8 +118,8 @@ inline constexpr Id ChallengeNotEnoughCoin = "Challenge:NotEnoughCoin";
 inline constexpr Id TryLockedGames = "TryLockedGames";
 std::string StoreAcceleratorNotEnoughCoin(std::string_view product);
 
-// Resource events: flows, currencies, item types and ids.
-enum class Flow { Source, Sink };  // gained, spent
+// Resource events: flows (the service's ResourceFlow), currencies, item types and ids.
+using Flow = Platform::ResourceFlow;
 inline constexpr Id CurrencyCoin = "Coin";
 inline constexpr Id CurrencyXP = "XP";
 inline constexpr Id CurrencyScore = "Score";
@@ -135,13 +137,14 @@ inline constexpr Id ItemCreateNewGame = "CreateNewGame";
 inline constexpr Id ItemStartExtraGame = "start_extra_game";
 inline constexpr Id ItemStartFriendlyGame = "start_friendly_game";
 
-// Progression events.
-enum class Progression { Start, Complete, Fail };
+// Progression events (statuses are the service's ProgressionStatus).
+using Progression = Platform::ProgressionStatus;
 inline constexpr Id ProgressionOnlineMatch = "OnlineMatch";
 inline constexpr Id ProgressionFriendlyGame = "FriendlyGame";
 inline constexpr Id ProgressionRandomGame = "RandomGame";
 
-// Error events.
+// Error events; the game raises them all as critical.
+inline constexpr Platform::ErrorSeverity ErrorSeverity = Platform::ErrorSeverity::Critical;
 std::string GameInitializingFailed(std::string_view status, std::string_view error, std::string_view username);
 
 // Keys of the server's own analytics counters.
