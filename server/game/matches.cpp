@@ -222,6 +222,10 @@ bool is_bot(Tx& tx, std::int64_t user) {
 
 constexpr std::int64_t kPushKeep = 200;
 
+// Question ids of a set: a block of a thousand that stays within the client's
+// 32-bit integers however many sets there are (first play from 1, restart from 501).
+int first_question_id(std::int64_t set_id) { return static_cast<int>((set_id % 2'000'000) * 1000 + 1); }
+
 void push(Tx& tx, const App& app, std::int64_t user, const std::string& kind, std::int64_t game,
           const std::string& text) {
   if (user == 0) return;
@@ -351,7 +355,7 @@ struct MatchOps {
                 {"second_player_time", shown[1]},
                 {"brain_type", g ? g->brain_type : 0},
                 {"mini_game_type", g ? g->mini_game_type : 0},
-                {"first_question_id", st.id * 1000 + 1},
+                {"first_question_id", first_question_id(st.id)},
                 {"can_use_help_wrong_time", true},
                 {"can_use_help_freeze_time", true},
                 {"reaction", json{{"first_player", st.reaction[0]}, {"second_player", st.reaction[1]}}},
@@ -830,7 +834,7 @@ json Matches::set_questions(std::int64_t user, std::int64_t set_id, const std::s
       const MiniGame* g = find_mini_game(ops.games(), st.mini_game_id);
       if (!g || (!mini_game.empty() && g->name != mini_game)) throw ApiError(400, msg::bad_mini_game);
       return question_models(*g, st.difficulty, static_cast<std::uint64_t>(st.seed), g->question_number,
-                             static_cast<int>(st.id * 1000 + 1));
+                             first_question_id(st.id));
     }
     throw ApiError(404, msg::no_set);
   });
@@ -849,7 +853,7 @@ json Matches::retry_questions(std::int64_t user, const std::string& mini_game) {
     if (!r) throw ApiError(400, msg::no_retry);
     // A restart gets other questions of the same mini-game and difficulty.
     return question_models(*g, r->i32(1), static_cast<std::uint64_t>(r->i64(2)) ^ 0x7e7e7e7eULL, g->question_number,
-                           static_cast<int>(r->i64(0) * 1000 + 501));
+                           first_question_id(r->i64(0)) + 500);
   });
 }
 

@@ -1,6 +1,7 @@
 // Whole matches through HTTP on both stores: pairing, turns, points, time-outs,
 // bots, rewards delivered once, paid actions and their refusals.
 #include <set>
+#include <thread>
 
 #include "match_driver.hpp"
 
@@ -400,6 +401,68 @@ TEST_P(Matches, SuggestionsChangeForCoinsOrAVideoAndTheRivalValueCanBeBought) {
   EXPECT_EQ(srv->post("/competition/create_reaction/", {{"set_id", std::to_string(set)}, {"emoji_id", "<b>"}}, b.token)
                 .status,
             400);
+}
+
+// A long-lived server's set ids outgrow a thousand times the client's integers.
+TEST_P(Matches, QuestionIdsStayWithinTheClientsIntegers) {
+  const auto a = new_player(*srv);
+  const auto game = start(a);
+  srv->store().write([&](server::Tx& tx) {
+    tx.exec("UPDATE match_sets SET id = id + 5000000000 WHERE match_id = ?", {game});
+  });
+  const auto turn = play_turn(*srv, a, game, 8.0);
+  ASSERT_EQ(turn.status, 200) << turn.reply;
+  EXPECT_GT(turn.set_id, 5000000000);
+  const auto first = current_set(game_of(*srv, a, game)).at("first_question_id").get<std::int64_t>();
+  EXPECT_GT(first, 0);
+  EXPECT_LE(first + 1000, std::int64_t{INT32_MAX});
+  ASSERT_FALSE(turn.questions.empty());
+  EXPECT_EQ(turn.questions[0].at("id"), first);
+}
+
+// Requests that race each other: one value per set, one delivery of the rewards.
+TEST_P(Matches, RacingRequestsRecordOnceAndDeliverRewardsOnce) {
+  const auto a = new_player(*srv), b = new_player(*srv);
+  const auto game = start(a);
+  ASSERT_EQ(play_turn(*srv, a, game, 9.0).status, 200);
+  ASSERT_EQ(start(b), game);
+  const auto g = game_of(*srv, b, game);
+  const auto set = current_set(g).at("id").get<std::int64_t>();
+  ASSERT_EQ(srv->put("/competition/start/", {{"game_id", std::to_string(game)}}, b.token).status, 200);
+
+  constexpr int kRacers = 8;
+  auto race = [&](const std::string& target, const std::string& token) {
+    std::vector<int> statuses(kRacers);
+    std::vector<std::string> bodies(kRacers);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kRacers; ++i) {
+      threads.emplace_back([&, i] {
+        httplib::Client c("127.0.0.1", srv->port());
+        auto r = c.Get(target, httplib::Headers{{"Authorization", "Token " + token}});
+        statuses[static_cast<std::size_t>(i)] = r ? r->status : 0;
+        bodies[static_cast<std::size_t>(i)] = r ? r->body : "";
+      });
+    }
+    for (auto& t : threads) t.join();
+    return std::pair{statuses, bodies};
+  };
+  const auto [statuses, bodies] =
+      race("/competition/set-handler/?action=set_time&game_id=" + std::to_string(game) + "&token=" +
+               token_for(7, std::to_string(set)) + "&set_id=" + std::to_string(set),
+           b.token);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), 1) << testing::PrintToString(statuses);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 409), kRacers - 1) << testing::PrintToString(statuses);
+
+  srv->clock().advance(86401);  // b, who starts set 2, loses by time
+  const auto [looks, replies] =
+      race("/competition/game-handler/?action=get_game_details&game_id=" + std::to_string(game), a.token);
+  int with_rewards = 0;
+  for (int i = 0; i < kRacers; ++i) {
+    ASSERT_EQ(looks[static_cast<std::size_t>(i)], 200) << replies[static_cast<std::size_t>(i)];
+    with_rewards += !json::parse(replies[static_cast<std::size_t>(i)]).at("user_rewards").get<std::string>().empty();
+  }
+  EXPECT_EQ(with_rewards, 1);
+  EXPECT_EQ(ledger_count(a.id, "match_reward"), 1);
 }
 
 }  // namespace
