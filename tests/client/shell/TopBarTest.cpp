@@ -155,6 +155,15 @@ TEST_F(TopBarTest, ScoreParticlesAreNotCappedAndAnEffectOfAnotherTagIsIgnored) {
   Advance(1.6);
   EXPECT_EQ(bar->scoreText->text(), "57");
 
+  // With the sound off the particles still land, silently.
+  store().localData.isMusicOn = false;
+  audio->effectsPlayed.clear();
+  Run(0, 0, 4, nullptr);
+  Advance(2.5);
+  EXPECT_EQ(bar->scoreCollectEffect->budget(), 0);
+  EXPECT_EQ(Played("Sounds/score"), 0u);
+  store().localData.isMusicOn = true;
+
   // A stray effect that is not one of the bar's own does not use up anything.
   engine::Node* stray = world->CreateNode("stray", canvas);
   stray->SetTag("sparkle");

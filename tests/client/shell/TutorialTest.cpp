@@ -78,6 +78,19 @@ TEST_F(TutorialTest, OldStyleUsesItsOwnTextsAndSkipsKeysItHasNone) {
   EXPECT_NEAR(Overlay()->Child(2)->LocalPosition().y, hand.y - 150, 0.5f);
 }
 
+TEST_F(TutorialTest, TextBoxGoesAboveATargetNearTheBottom) {
+  Style("old");
+  target->rect.anchoredPosition = {0, -820};
+  tc->ShowTutorial(canvas, target, Type::OptionalClick, "coin", nullptr, true, 0, nullptr, 0.7f);
+  Advance(0.3);
+  ASSERT_NE(Overlay(), nullptr);
+  engine::Node* box = Overlay()->Child(2);
+  float boxHeight = box->Size().y;
+  EXPECT_NEAR(box->LocalPosition().y, -820 + 120 * 0.5f + 50 + boxHeight, 0.5f);
+  // The optional-click ring sits just under the hand.
+  EXPECT_NEAR(Overlay()->Child(3)->LocalPosition().y, Overlay()->Child(1)->LocalPosition().y - 30, 0.5f);
+}
+
 TEST_F(TutorialTest, ForceClickIgnoresTheOverlayAndPassesTheTapOnToTheTarget) {
   Style("old");
   int closed = 0;
