@@ -1,5 +1,6 @@
 #include "client/core/serial/Numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -45,7 +46,11 @@ void AppendFloat(std::string& out, float value) {
     if (c != '.') digits += c;
   int exponent = std::atoi(std::string(sci.substr(epos + 1)).c_str());
   if (negative) out += '-';
-  if (exponent >= 15 || exponent < -5) {
+  // Plain digits while the point stays within max(9, digits) places of the first digit and no
+  // more than three zeros follow the point; scientific otherwise (1E+09, 1E-05).
+  const int scale = exponent + 1;
+  const int widest = std::max(9, static_cast<int>(digits.size()));
+  if (scale > widest || scale < -3) {
     out += digits[0];
     if (digits.size() > 1) {
       out += '.';

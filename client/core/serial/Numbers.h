@@ -6,8 +6,9 @@
 
 namespace Zekora::Serial {
 
-// Shortest text that reads back to the same float, with a full stop: 1, -20, 0.1, 1.5E+20,
-// 1E-07; "INF", "-INF" and "NaN" for the special values.
+// Shortest text that reads back to the same float, with a full stop, laid out as the game has
+// always written its numbers: 1, -20, 0.1, 0.0001, 123456790, 1E+09, 1.5E+20, 1E-05; "INF",
+// "-INF" and "NaN" for the special values.
 std::string FormatFloat(float value);
 void AppendFloat(std::string& out, float value);
 void AppendInt(std::string& out, std::int64_t value);

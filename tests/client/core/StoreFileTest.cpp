@@ -6,10 +6,12 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "StoreTestSupport.h"
+#include "client/core/serial/Numbers.h"
 #include "client/core/store/AtomicFile.h"
 #include "client/core/store/DataManager.h"
 #include "client/core/store/GameData.h"
@@ -393,3 +395,23 @@ TEST_F(StoreDisk, ToolRoundTripsAFile) {
   EXPECT_NE(std::system((std::string(NORVANE_TOOL) + " 2>/dev/null").c_str()), 0);
 }
 #endif
+
+TEST(StoreFile, NumberForms) {
+  const std::vector<std::pair<float, const char*>> floats = {
+      {0.0f, "0"},           {1.0f, "1"},           {-20.0f, "-20"},        {0.1f, "0.1"},
+      {75.5f, "75.5"},       {1.0f / 3.0f, "0.33333334"}, {0.0001f, "0.0001"}, {0.00001f, "1E-05"},
+      {1e-7f, "1E-07"},      {123456790.0f, "123456790"}, {1e9f, "1E+09"},    {1.5e20f, "1.5E+20"},
+      {-3.4028235e38f, "-3.4028235E+38"}, {16777216.0f, "16777216"},       {1e8f, "100000000"},
+  };
+  for (const auto& [value, text] : floats) {
+    EXPECT_EQ(Zekora::Serial::FormatFloat(value), text);
+    float back = 0;
+    ASSERT_TRUE(Zekora::Serial::ParseFloat(text, back)) << text;
+    EXPECT_EQ(back, value) << text;
+  }
+  EXPECT_EQ(Zekora::Serial::FormatFloat(std::numeric_limits<float>::infinity()), "INF");
+  EXPECT_EQ(Zekora::Serial::FormatFloat(-std::numeric_limits<float>::infinity()), "-INF");
+  EXPECT_EQ(Zekora::Serial::FormatFloat(std::numeric_limits<float>::quiet_NaN()), "NaN");
+  EXPECT_EQ(DateTime::FromCivil(2024, 3, 5, 7, 8, 9, 1234567, true).ToIso(), "2024-03-05T07:08:09.1234567Z");
+  EXPECT_EQ(DateTime::FromCivil(2024, 3, 5, 7, 8, 9, 0, false).ToIso(), "2024-03-05T07:08:09.0000000");
+}
