@@ -188,6 +188,56 @@ TEST_F(WindowTest, AWiderWindowIsLetterboxedAndPointersMapToDesignUnits) {
   EXPECT_TRUE(Near(shot.At(500, 480), 0, 128, 0)) << "screen";
 }
 
+TEST_F(WindowTest, WindowEventsReachTheInputQueueInDesignUnits) {
+  DrawList list;
+  SDL_SetWindowSize(backend_->window(), 1000, 960);
+  InputQueue input;
+  for (int i = 0; i < 20 && backend_->offset().x == 0; ++i) {
+    backend_->PumpEvents(input);
+    backend_->Render(list);
+    SDL_Delay(20);
+  }
+  ASSERT_FLOAT_EQ(backend_->offset().x, 230);
+  input.events.clear();
+  auto mouse = [&](Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = x;
+      e.motion.y = y;
+      e.motion.windowID = SDL_GetWindowID(backend_->window());
+    } else {
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = x;
+      e.button.y = y;
+      e.button.windowID = SDL_GetWindowID(backend_->window());
+    }
+    SDL_PushEvent(&e);
+  };
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  mouse(SDL_MOUSEMOTION, 300, 300);  // not pressed: no pointer event
+  mouse(SDL_MOUSEBUTTONDOWN, 500, 480);
+  mouse(SDL_MOUSEMOTION, 510, 490);
+  mouse(SDL_MOUSEBUTTONUP, 770, 960);
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_ESCAPE;
+  SDL_PushEvent(&key);
+  EXPECT_TRUE(backend_->PumpEvents(input));
+  ASSERT_EQ(input.events.size(), 4u);
+  EXPECT_EQ(input.events[0].kind, InputEventKind::PointerDown);
+  EXPECT_EQ(input.events[0].position, (Vec2{540, 960}));
+  EXPECT_EQ(input.events[1].kind, InputEventKind::PointerMove);
+  EXPECT_EQ(input.events[1].position, (Vec2{560, 980}));
+  EXPECT_EQ(input.events[2].kind, InputEventKind::PointerUp);
+  EXPECT_EQ(input.events[2].position, (Vec2{1080, 1920}));
+  EXPECT_EQ(input.events[3].kind, InputEventKind::Back) << "Escape is the back key";
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_FALSE(backend_->PumpEvents(input)) << "closing the window ends the run";
+}
+
 TEST_F(WindowTest, NoScreenshotBeforeTheFirstFrame) {
   std::string error;
   EXPECT_FALSE(backend_->Screenshot((root_ / "early.png").string(), error));
