@@ -87,7 +87,14 @@ class Conn {
   std::string buf_;
 };
 
-Figures load(int port, const std::string& request, int connections, double seconds) {
+// Latencies of one or more runs, and the time they took.
+struct Samples {
+  std::vector<float> ms;
+  double seconds = 0;
+  long failures = 0;
+};
+
+void load(int port, const std::string& request, int connections, double seconds, Samples& out) {
   std::vector<std::vector<float>> lat(static_cast<std::size_t>(connections));
   std::atomic<long> failures{0};
   std::atomic<bool> go{false};
@@ -97,7 +104,7 @@ Figures load(int port, const std::string& request, int connections, double secon
     threads.emplace_back([&, c] {
       Conn conn(port);
       auto& mine = lat[static_cast<std::size_t>(c)];
-      mine.reserve(200000);
+      mine.reserve(100000);
       while (!go) std::this_thread::yield();
       const auto start = Clock::now();
       for (;;) {
@@ -117,17 +124,20 @@ Figures load(int port, const std::string& request, int connections, double secon
   const auto t0 = Clock::now();
   go = true;
   for (auto& t : threads) t.join();
-  const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
-  std::vector<float> all;
-  for (auto& v : lat) all.insert(all.end(), v.begin(), v.end());
+  out.seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+  out.failures += failures;
+  for (auto& v : lat) out.ms.insert(out.ms.end(), v.begin(), v.end());
+}
+
+Figures figures(Samples& s) {
   Figures f;
-  f.requests = static_cast<long>(all.size());
-  f.failures = failures;
-  f.rps = static_cast<double>(all.size()) / elapsed;
-  if (!all.empty()) {
-    std::sort(all.begin(), all.end());
-    f.p50_ms = all[all.size() / 2];
-    f.p99_ms = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+  f.requests = static_cast<long>(s.ms.size());
+  f.failures = s.failures;
+  f.rps = static_cast<double>(s.ms.size()) / s.seconds;
+  if (!s.ms.empty()) {
+    std::sort(s.ms.begin(), s.ms.end());
+    f.p50_ms = s.ms[s.ms.size() / 2];
+    f.p99_ms = s.ms[std::min(s.ms.size() - 1, s.ms.size() * 99 / 100)];
   }
   return f;
 }
@@ -226,13 +236,21 @@ int main(int argc, char** argv) {
 
     std::printf("%d keep-alive connections on loopback, %.0f s per run, store: %s\n", connections, seconds,
                 db.empty() ? "SQLite (WAL)" : "PostgreSQL");
-    // A short warm-up of both, then the measured runs.
-    load(hello_port, get_request("/hello"), connections, 0.5);
-    load(game_port, get_request("/user_management/get_user_rank/", token), connections, 0.5);
-    const auto bare = load(hello_port, get_request("/hello"), connections, seconds);
-    const auto rank = load(game_port, get_request("/user_management/get_user_rank/", token), connections, seconds);
-    const auto guests =
-        load(game_port, get_request("/user_management/create_random_user/?start_coin=100"), connections, seconds);
+    // A short warm-up of both, then the measured runs. The two servers take turns
+    // in short slices, so a change in the machine's load touches both alike.
+    Samples warm;
+    load(hello_port, get_request("/hello"), connections, 0.5, warm);
+    load(game_port, get_request("/user_management/get_user_rank/", token), connections, 0.5, warm);
+    constexpr int slices = 8;
+    Samples hello_s, rank_s, guest_s;
+    for (int i = 0; i < slices; ++i) {
+      load(hello_port, get_request("/hello"), connections, seconds / slices, hello_s);
+      load(game_port, get_request("/user_management/get_user_rank/", token), connections, seconds / slices, rank_s);
+    }
+    load(game_port, get_request("/user_management/create_random_user/?start_coin=100"), connections, seconds, guest_s);
+    const auto bare = figures(hello_s);
+    const auto rank = figures(rank_s);
+    const auto guests = figures(guest_s);
     print("bare cpp-httplib hello", bare);
     print("get_user_rank with token", rank);
     print("create_random_user (guest)", guests);

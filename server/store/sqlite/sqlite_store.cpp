@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <charconv>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -124,8 +125,15 @@ class SqliteConn {
         Row row;
         row.cols.reserve(static_cast<std::size_t>(ncol));
         for (int c = 0; c < ncol; ++c) {
-          if (sqlite3_column_type(st, c) == SQLITE_NULL) {
+          const int type = sqlite3_column_type(st, c);
+          if (type == SQLITE_NULL) {
             row.cols.emplace_back(std::nullopt);
+          } else if (type == SQLITE_INTEGER) {
+            // SQLite would print the number through its printf; to_chars is much cheaper.
+            char buf[24];
+            auto [end, ec] = std::to_chars(buf, buf + sizeof buf, sqlite3_column_int64(st, c));
+            (void)ec;
+            row.cols.emplace_back(std::string(buf, end));
           } else {
             const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
             row.cols.emplace_back(std::string(t, static_cast<std::size_t>(sqlite3_column_bytes(st, c))));
