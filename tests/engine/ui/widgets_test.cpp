@@ -9,7 +9,9 @@
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/scroll_rect.h"
+#include "engine/render/pictures.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/layout_group.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/text.h"
 #include "ui_test_util.h"
@@ -379,6 +381,45 @@ TEST(Image, DrawsItsFillSliceAndGradientOnlyWhenItsTypeAsksForThem) {
   EXPECT_FLOAT_EQ(c->slice[0], 12);
   EXPECT_EQ(c->gradient, GradientKind::Horizontal);
   EXPECT_EQ(c->gradientColors[0], (Color{1, 0, 0, 1}));
+}
+
+// Knows one picture; everything else is missing.
+class OnePicture : public PictureSource {
+ public:
+  PictureInfo Find(std::string_view path) override {
+    PictureInfo info;
+    if (path == "Pics/badge") {
+      info.found = true;
+      info.size = {64, 48};
+    }
+    return info;
+  }
+};
+
+TEST(Image, NativeSizeAndPreferredSizeComeFromThePicture) {
+  SetPictureSource(std::make_shared<OnePicture>());
+  World world;
+  Node* row = world.CreateNode("row");
+  row->SetSize({500, 100});
+  Node* badge = row->CreateChild("badge");
+  Node* missing = row->CreateChild("missing");
+  for (Node* n : {badge, missing}) n->SetSize({10, 10});
+  auto* img = badge->AddComponent<Image>();
+  img->sprite = "Pics/badge";
+  missing->AddComponent<Image>()->sprite = "Pics/none";
+  img->SetNativeSize();
+  EXPECT_EQ(badge->Size(), (Vec2{64, 48}));
+  missing->GetComponent<Image>()->SetNativeSize();
+  EXPECT_EQ(missing->Size(), (Vec2{10, 10})) << "a missing picture leaves the size alone";
+
+  badge->SetSize({10, 10});
+  auto* h = row->AddComponent<HorizontalLayoutGroup>();
+  h->controlChildWidth = true;
+  h->spacing = 6;
+  h->ForceRebuild();
+  EXPECT_FLOAT_EQ(badge->Size().x, 64) << "the layout takes the picture's width";
+  EXPECT_FLOAT_EQ(missing->Size().x, 10) << "no picture, no preference: the child keeps its own";
+  SetPictureSource(std::make_shared<FilePictureSource>());
 }
 
 TEST(WidgetTweens, FadeColourAndFillReachImagesTextsAndGroups) {
