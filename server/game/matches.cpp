@@ -829,8 +829,12 @@ json Matches::set_questions(std::int64_t user, std::int64_t set_id, const std::s
   return app_.store.read([&](Tx& tx) {
     MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
     auto m = need_match(tx, set_match_id(tx, set_id), user, false);
+    // Only the player on turn sees a set's questions: the rival cannot study
+    // them before playing, nor the player after recording.
+    const auto t = need_turn(m, user);
     for (const auto& st : m.sets) {
       if (st.id != set_id) continue;
+      if (st.number != t.index + 1) throw ApiError(400, msg::not_your_turn);
       const MiniGame* g = find_mini_game(ops.games(), st.mini_game_id);
       if (!g || (!mini_game.empty() && g->name != mini_game)) throw ApiError(400, msg::bad_mini_game);
       return question_models(*g, st.difficulty, static_cast<std::uint64_t>(st.seed), g->question_number,

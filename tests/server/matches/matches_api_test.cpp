@@ -71,6 +71,10 @@ TEST_P(Matches, TwoPlayersPlayFourSetsWithTurnsPointsAndRewardsDeliveredOnce) {
   EXPECT_EQ(b1.set_id, a1.set_id);
   EXPECT_EQ(b1.questions, a1.questions);
   EXPECT_FALSE(b1.reply.at("can_try_again").get<bool>());  // the set is complete
+  // A set's questions go only to the player on turn.
+  EXPECT_EQ(srv->get("/minigame/get_question/?question_mode=Competition&set_id=" + std::to_string(a1.set_id), a.token)
+                .status,
+            400);
 
   // Set 2 is started by the second player, who played set 1 second.
   g = game_of(*srv, b, game);
