@@ -9,7 +9,9 @@
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/scroll_rect.h"
+#include "engine/platform/audio.h"
 #include "engine/render/pictures.h"
+#include "engine/ui/animator.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/layout_group.h"
 #include "engine/ui/canvas_group.h"
@@ -102,6 +104,30 @@ TEST(Button, NotInteractableIgnoresTapsAndClick) {
   b->interactable = true;
   Tap(world, ScreenOf(world, n));
   EXPECT_EQ(clicks, 1);
+}
+
+TEST(WidgetSound, ButtonsClickAndSourcesPlayTheirClips) {
+  auto device = std::make_shared<SilentAudioDevice>();
+  SetAudioDevice(device);
+  World world;
+  Node* n = MakeButton(world, "btn");
+  Button* b = n->GetComponent<Button>();
+  b->clickSound = "Sounds/click";
+  Tap(world, ScreenOf(world, n));
+  b->interactable = false;
+  Tap(world, ScreenOf(world, n));
+  EXPECT_EQ(device->effectsPlayed, (std::vector<std::string>{"Sounds/click"})) << "a refused tap is silent";
+
+  auto* music = world.CreateNode("music")->AddComponent<AudioSource>();
+  music->clip = "Sounds/theme";
+  music->music = true;
+  music->loop = true;
+  music->playOnAwake = true;
+  EXPECT_EQ(device->music, "");
+  world.Step(testui::kFrame);
+  EXPECT_EQ(device->music, "Sounds/theme");
+  EXPECT_TRUE(device->musicLoop);
+  SetAudioDevice(std::make_shared<SilentAudioDevice>());
 }
 
 Toggle* MakeToggle(Node* parent, const char* name, bool on) {
