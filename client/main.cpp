@@ -1,10 +1,12 @@
 // The Norvane client. Until the game's own scenes exist it runs the engine's
 // demo scene; `--headless --scene NAME --run-for SECONDS` runs a scene without
 // a window and exits 0.
+#include <cstdio>
 #include <string>
 
 #include "engine/app/app.h"
 #include "engine/app/demo.h"
+#include "client/core/web/ServerFlag.h"
 #include "client/matches/GameCardController.h"
 #include "client/shell/SmallControllers.h"
 #include "engine/core/registry.h"
@@ -18,6 +20,11 @@ int main(int argc, char** argv) {
 #ifdef NORVANE_INSTALL_MEDIA
   engine::media::Install();
 #endif
+  // "--server URL" points this run at another game server (a local one for play and tests).
+  if (std::string error; !Zekora::Web::ApplyServerFlag(argc, argv, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 2;
+  }
   engine::App app("norvane");
   std::string server;
   app.cli().add_option("--server", server, "game server base address");
