@@ -793,7 +793,8 @@ json Matches::start_set(std::int64_t user, std::int64_t game, std::optional<std:
     if (st.mini_game_id == 0) {
       if (set_starter(st.number) != t.side) throw ApiError(400, msg::not_starter);
       auto me = load_player(tx, app_, user);
-      auto offered = ops.offer_of(st, *me);
+      auto offered = ops.offer_of(st, *me, false);
+      if (st.offer.empty()) st.offer = json(offered).dump();  // kept by the save below
       const auto free_count = static_cast<std::size_t>(multistage ? s_.suggestions : s_.offered_free);
       if (offered.size() > free_count) offered.resize(free_count);
       std::int64_t chosen = offered.empty() ? 0 : offered.front();
