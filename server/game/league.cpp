@@ -100,8 +100,8 @@ json League::history() {
 int League::rollover() {
   const auto current = week_of(app_.now()).start;
   const bool due = app_.store.read([&](Tx& tx) {
-    return tx.one("SELECT 1 FROM league_scores WHERE week_start < ? AND week_start NOT IN (SELECT week_start FROM "
-                  "league_weeks) LIMIT 1",
+    return tx.one("SELECT 1 FROM league_scores WHERE week_start < ? AND week_start > COALESCE((SELECT "
+                  "MAX(week_start) FROM league_weeks), -1) LIMIT 1",
                   {current})
         .has_value();
   });
@@ -113,8 +113,9 @@ int League::rollover(Tx& tx) {
   const auto now = app_.now();
   const auto current = week_of(now).start;
   std::vector<std::int64_t> weeks;
-  for (const auto& r : tx.query("SELECT DISTINCT week_start FROM league_scores WHERE week_start < ? AND week_start "
-                                "NOT IN (SELECT week_start FROM league_weeks) ORDER BY week_start",
+  // Weeks are settled in order, so only those after the last settled one can be due.
+  for (const auto& r : tx.query("SELECT DISTINCT week_start FROM league_scores WHERE week_start < ? AND week_start > "
+                                "COALESCE((SELECT MAX(week_start) FROM league_weeks), -1) ORDER BY week_start",
                                 {current}))
     weeks.push_back(r.i64(0));
   int settled = 0;
