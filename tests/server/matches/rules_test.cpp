@@ -7,6 +7,7 @@
 #include "server/game/bot_rules.hpp"
 #include "server/game/calendar_rules.hpp"
 #include "server/game/match_rules.hpp"
+#include "server/game/match_settings.hpp"
 #include "server/game/time_token.hpp"
 
 namespace g = norvane::server::game;
@@ -256,4 +257,28 @@ TEST(CalendarRules, VideoIntervalChallengeFeeAndRanking) {
   g::rank_entries(e, false);  // times: smaller first
   EXPECT_EQ(e.front().score, 10);
   EXPECT_EQ(e.back().user_id, 3);
+}
+
+TEST(MatchSettings, OverridesApplyAndWrongValuesAreRefused) {
+  const auto s = g::match_settings_from(nlohmann::json::parse(R"({
+    "bot_wait_seconds": 5, "difficulty_by_set": [2, 2, 1, 0],
+    "rewards": {"win": {"coin": 7, "xp": 8, "score": 9}},
+    "league_prizes": [{"coin": 1}]
+  })"));
+  EXPECT_EQ(s.bot_wait_seconds, 5);
+  EXPECT_EQ(s.bot_delay_seconds, g::MatchSettings{}.bot_delay_seconds);
+  EXPECT_EQ(s.difficulty_by_set[0], 2);
+  EXPECT_EQ(s.difficulty_by_set[3], 0);
+  EXPECT_EQ(s.rewards.win.coin, 7);
+  EXPECT_EQ(s.rewards.win.score, 9);
+  EXPECT_EQ(s.rewards.draw.coin, g::RewardTable{}.draw.coin);
+  ASSERT_EQ(s.league_prizes.size(), 1u);
+  EXPECT_EQ(s.league_prizes[0].coin, 1);
+
+  for (const char* bad : {R"({"bot_wait_seconds": "30"})", R"({"bot_wait_seconds": -1})",
+                          R"({"difficulty_by_set": [0, 1, 2]})", R"({"difficulty_by_set": [0, 1, 2, 3]})",
+                          R"({"auto_challenges": 1})", R"({"league_prizes": [3]})", R"({"offered_free": 0})",
+                          R"({"rewards": {"win": {"coin": "many"}}})", R"([1])"}) {
+    EXPECT_THROW(g::match_settings_from(nlohmann::json::parse(bad)), std::invalid_argument) << bad;
+  }
 }
