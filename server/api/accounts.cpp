@@ -37,6 +37,8 @@ void check_attempts(Tx& tx, const App& app, const std::string& identifier, const
 
 void note_failure(App& app, const std::string& identifier, const std::string& addr) {
   app.store.write([&](Tx& tx) {
+    // Failures older than the window no longer count: drop them so the table stays small.
+    tx.exec("DELETE FROM login_failures WHERE at <= ?", {app.now() - app.opts.rules.login_fail_window_seconds});
     tx.exec("INSERT INTO login_failures (subject, at) VALUES (?, ?)", {"id:" + lower(identifier), app.now()});
     tx.exec("INSERT INTO login_failures (subject, at) VALUES (?, ?)", {"ip:" + addr, app.now()});
   });

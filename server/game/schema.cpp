@@ -200,5 +200,8 @@ CREATE TABLE analytics (
 )
 )SQL", nullptr});
 
+[[maybe_unused]] const bool failures_by_time = register_migration(
+    {3, "login failures by time", "CREATE INDEX login_failures_at ON login_failures(at)", nullptr});
+
 }  // namespace
 }  // namespace norvane::server
