@@ -149,9 +149,12 @@ void SdlBackend::EnsureTarget() {
   SDL_GetRendererOutputSize(renderer_, &w, &h);
   w = std::max(w, 1);
   h = std::max(h, 1);
-  if (target_ && w == targetW_ && h == targetH_) return;
+  if (w == targetW_ && h == targetH_ && (target_ || software_)) return;
   if (target_) SDL_DestroyTexture(target_);
-  target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  target_ = nullptr;
+  // The software renderer's window pixels stay as drawn after presenting, so it draws
+  // there directly; a GPU's back buffer does not, so it draws into a texture first.
+  if (!software_) target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
   targetW_ = w;
   targetH_ = h;
   haveFrame_ = false;
@@ -171,6 +174,7 @@ void SdlBackend::Render(const DrawList& list) {
   offset_ = {(float(targetW_) - design_.x * scale_) / 2, (float(targetH_) - design_.y * scale_) / 2};
   if (target_) SDL_SetRenderTarget(renderer_, target_);
   SDL_RenderSetClipRect(renderer_, nullptr);
+  haveClip_ = false;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_Color bg = ToSdl(list.clearColor);
@@ -184,7 +188,7 @@ void SdlBackend::Render(const DrawList& list) {
     SDL_RenderCopy(renderer_, target_, nullptr, nullptr);
   }
   SDL_RenderPresent(renderer_);
-  haveFrame_ = target_ != nullptr;
+  haveFrame_ = target_ != nullptr || software_;
   if (++frame_ % 120 == 0) DropStale();
 }
 
@@ -246,7 +250,11 @@ void SdlBackend::SetClip(const engine::DrawCommand& c) {
   if (c.clipped) view = view.Intersect({offset_.x + c.clip.x * scale_, offset_.y + c.clip.y * scale_,
                                         c.clip.w * scale_, c.clip.h * scale_});
   SDL_Rect r{int(std::floor(view.x)), int(std::floor(view.y)), int(std::ceil(view.w)), int(std::ceil(view.h))};
+  // Only on a change: each new clip breaks the renderer's batch.
+  if (haveClip_ && r.x == clip_[0] && r.y == clip_[1] && r.w == clip_[2] && r.h == clip_[3]) return;
   SDL_RenderSetClipRect(renderer_, &r);
+  haveClip_ = true;
+  clip_[0] = r.x, clip_[1] = r.y, clip_[2] = r.w, clip_[3] = r.h;
 }
 
 void SdlBackend::DrawCommand(const engine::DrawCommand& c) {
@@ -452,16 +460,16 @@ void SdlBackend::DrawText(const engine::DrawCommand& c) {
 }
 
 bool SdlBackend::ReadFrame(int& width, int& height, std::vector<std::uint8_t>& rgba, std::string& error) {
-  if (!haveFrame_ || !target_) {
+  if (!haveFrame_) {
     error = "nothing has been drawn yet";
     return false;
   }
   width = targetW_;
   height = targetH_;
   rgba.assign(size_t(width) * size_t(height) * 4, 0);
-  SDL_SetRenderTarget(renderer_, target_);
+  if (target_) SDL_SetRenderTarget(renderer_, target_);
   int rc = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), width * 4);
-  SDL_SetRenderTarget(renderer_, nullptr);
+  if (target_) SDL_SetRenderTarget(renderer_, nullptr);
   if (rc != 0) {
     error = std::string("cannot read the frame: ") + SDL_GetError();
     return false;

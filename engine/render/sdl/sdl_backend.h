@@ -1,8 +1,7 @@
 #pragma once
 // The game's window: an SDL2 window showing the portrait design screen scaled to
 // fit (letterboxed), drawn by the GPU renderer or, where there is none (Xvfb, old
-// drivers), by SDL's software renderer. Every frame is drawn into an off-screen
-// target first, so a screenshot is exactly what the window shows.
+// drivers), by SDL's software renderer. A screenshot is exactly what the window shows.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -111,6 +110,8 @@ class SdlBackend : public RenderBackend {
   std::map<std::pair<const void*, int>, TextEntry> texts_;
   TextPainter painter_;
   bool pointerDown_ = false;
+  bool haveClip_ = false;
+  int clip_[4] = {0, 0, 0, 0};
 };
 
 }  // namespace engine::media
