@@ -384,27 +384,30 @@ void SdlBackend::DrawShine(const engine::DrawCommand& c, SDL_Texture* texture) {
   bool sliced = c.slice[0] > 0 || c.slice[1] > 0 || c.slice[2] > 0 || c.slice[3] > 0;
   SDL_Texture* tex = sliced || c.fill != FillMethod::None ? nullptr : texture;
   const Rect& r = c.local;
-  const int columns = 24;
+  // A grid fine enough that the slanted band keeps its shape between the vertices.
+  const int columns = 24, rows = 8;
   const float halfWidth = 0.12f, slant = 0.3f;
   float centre = -halfWidth - slant + std::clamp(c.shinePhase, 0.f, 1.f) * (1 + 2 * halfWidth + 2 * slant);
   Mesh m;
-  for (int i = 0; i <= columns; ++i) {
-    float u = float(i) / float(columns);
-    for (int row = 0; row < 2; ++row) {
-      float vTop = float(row);  // 0 top, 1 bottom
-      float d = std::abs(u + slant * (1 - vTop) - centre);
+  for (int j = 0; j <= rows; ++j) {
+    float down = float(j) / float(rows);  // 0 top, 1 bottom
+    for (int i = 0; i <= columns; ++i) {
+      float u = float(i) / float(columns);
+      float d = std::abs(u + slant * (1 - down) - centre);
       float glow = std::max(0.f, 1 - d / halfWidth) * 0.55f * c.color.a;
       MeshVertex mv;
-      mv.pos = {r.x + r.w * u, r.y + r.h * (1 - vTop)};
-      mv.uv = {u, vTop};
+      mv.pos = {r.x + r.w * u, r.y + r.h * (1 - down)};
+      mv.uv = {u, down};
       mv.color = {1, 1, 1, glow};
       m.vertices.push_back(mv);
     }
   }
-  for (int i = 0; i < columns; ++i) {
-    int a = i * 2;
-    for (int k : {a, a + 2, a + 3, a, a + 3, a + 1}) m.indices.push_back(k);
-  }
+  const int stride = columns + 1;
+  for (int j = 0; j < rows; ++j)
+    for (int i = 0; i < columns; ++i) {
+      int a = j * stride + i;
+      for (int k : {a, a + 1, a + stride + 1, a, a + stride + 1, a + stride}) m.indices.push_back(k);
+    }
   if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_ADD);
   else SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_ADD);
   DrawMesh(m, c.transform, tex);

@@ -162,6 +162,39 @@ TEST_F(WindowTest, AFrameShowsWhatItsCommandsDraw) {
   EXPECT_EQ(outside, 0);
 }
 
+TEST_F(WindowTest, GreyOutGradientAndShineChangeThePixels) {
+  DrawList list;
+  list.clearColor = Color::Black();
+  DrawCommand grey = At(DrawKind::Picture, 100, 100, 200, 200);
+  grey.picture = "Pics/blue";
+  grey.greyOut = true;
+  list.commands.push_back(grey);
+  DrawCommand gradient = At(DrawKind::GradientRect, 500, 100, 400, 100);
+  gradient.gradient = GradientKind::Horizontal;
+  gradient.gradientColors[0] = Color::FromBytes(255, 0, 0);
+  gradient.gradientColors[1] = Color::FromBytes(0, 0, 255);
+  list.commands.push_back(gradient);
+  DrawCommand shiny = At(DrawKind::SolidRect, 100, 600, 800, 200);
+  shiny.color = Color::FromBytes(50, 50, 50);
+  shiny.shine = true;
+  shiny.shinePhase = 0.5f;
+  list.commands.push_back(shiny);
+  backend_->Render(list);
+  Shot shot;
+  ASSERT_NO_FATAL_FAILURE(Capture(shot));
+  SDL_Color g = shot.At(100, 100);
+  EXPECT_EQ(g.r, g.g);
+  EXPECT_EQ(g.g, g.b);
+  EXPECT_NEAR(g.r, 29, 3) << "blue greyed keeps its (low) brightness";
+  EXPECT_TRUE(Near(shot.At(252, 75), 255, 0, 0, 20)) << "gradient starts red on the left";
+  EXPECT_TRUE(Near(shot.At(448, 75), 0, 0, 255, 20)) << "and ends blue on the right";
+  // Half way across its sweep the slanted band crosses the rect's middle height a
+  // third of the way in; the left end stays as it was.
+  SDL_Color edge = shot.At(55, 350), middle = shot.At(190, 350);
+  EXPECT_TRUE(Near(edge, 50, 50, 50, 3));
+  EXPECT_GT(middle.r, edge.r + 60) << "shine brightens where the band is";
+}
+
 TEST_F(WindowTest, AWiderWindowIsLetterboxedAndPointersMapToDesignUnits) {
   DrawList list;
   list.clearColor = Color::FromBytes(0, 128, 0);
