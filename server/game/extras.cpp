@@ -29,6 +29,7 @@ inline constexpr const char* prize_given = "جایزه روزانه ات رو ب
 inline constexpr const char* no_challenge = "در حال حاضر چالشی برگزار نمی‌شود.";
 inline constexpr const char* no_try = "برای ثبت رکورد چالش ابتدا باید بازی را شروع کنی.";
 inline constexpr const char* locked = "این بازی برای شما قفل است.";
+inline constexpr const char* busy = "درخواست دیگری در حال انجام است. لطفا دوباره امتحان کن.";
 }  // namespace msg
 
 bool better(double a, double b, bool count) { return count ? a > b : a < b; }
@@ -260,9 +261,11 @@ json Extras::challenge_questions(std::int64_t user, const std::string& mini_game
     const auto tries = tx.one("SELECT tries FROM challenge_entries WHERE challenge_id = ? AND user_id = ?", {id, user})->i32(0);
     const int fee = challenge_fee(tries, app_.opts.economy.integer("max_free_try_challenge"), c->i32(1));
     pay(tx, app_, user, fee, "challenge_fee", std::to_string(id));
-    tx.exec("UPDATE challenge_entries SET tries = tries + 1, open_tries = open_tries + 1 WHERE challenge_id = ? AND "
-            "user_id = ? AND tries = ?",
-            {id, user, std::int64_t{tries}});
+    // Two tries opened at once: only one counts, the other is refused and pays nothing.
+    if (tx.exec("UPDATE challenge_entries SET tries = tries + 1, open_tries = open_tries + 1 WHERE challenge_id = ? AND "
+                "user_id = ? AND tries = ?",
+                {id, user, std::int64_t{tries}}) != 1)
+      throw ApiError(400, msg::busy);
     const auto d = static_cast<questions::Difficulty>(std::clamp(difficulty, 0, 2));
     questions::ModelOptions o;
     o.first_id = 1;
