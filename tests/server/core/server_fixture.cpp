@@ -26,8 +26,6 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ec);
 }
 
-namespace {
-
 int free_port() {
   int s = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
@@ -43,6 +41,8 @@ int free_port() {
   ::close(s);
   return ntohs(a.sin_port);
 }
+
+namespace {
 
 const char* pg_bin = "/usr/lib/postgresql/15/bin";
 

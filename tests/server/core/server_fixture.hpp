@@ -30,6 +30,9 @@ class TempDir {
   std::string path_;
 };
 
+// A loopback port that was free a moment ago.
+int free_port();
+
 // One PostgreSQL cluster for the whole test program, started on first use with
 // Debian's initdb and pg_ctl on a free loopback port, stopped at exit.
 class PgCluster {
