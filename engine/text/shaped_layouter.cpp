@@ -27,7 +27,8 @@ TextParams ToTextParams(std::string_view text, const TextStyle& style) {
   p.text = std::string(text);
   p.size = style.fontSize;
   p.bold = style.bold;
-  p.colour = ToRgba(style.color);
+  // The text's own alpha is left to drawing, so a fade keeps its layout and picture.
+  p.colour = ToRgba(style.color.WithAlpha(1));
   p.wrapWidth = style.wrapWidth;
   p.align = style.hAlign == HAlign::Left ? TextAlign::Left
             : style.hAlign == HAlign::Center ? TextAlign::Center

@@ -1,6 +1,7 @@
 #pragma once
 // The engine's text layouter on top of the shaper: turns a component's text and
 // style into placed glyphs, remembering each layout until its text or style changes.
+// Glyph colours leave out the style colour's alpha: the draw command's alpha carries it.
 // The shaped result rides along in TextLayout::backendData so the window can draw it.
 #include <list>
 #include <memory>

@@ -158,13 +158,17 @@ TEST_F(TextLayoutTest, LayoutsAreKeptUntilTextOrStyleChange) {
   TextLayout b = layouter_.Layout("سلام دنیا", s);
   EXPECT_EQ(layouter_.cacheHits(), hits + 1);
   EXPECT_EQ(a.backendData, b.backendData) << "the same layout, so the window keeps its picture";
+  // Fading the text changes only how it is drawn, not its layout.
+  s.color.a = 0.3f;
+  EXPECT_EQ(layouter_.Layout("سلام دنیا", s).backendData, a.backendData);
+  EXPECT_EQ(layouter_.cacheHits(), hits + 2);
   s.fontSize = 50;
   TextLayout c = layouter_.Layout("سلام دنیا", s);
   EXPECT_NE(c.backendData, a.backendData);
   EXPECT_GT(c.size.x, a.size.x);
   TextLayout d = layouter_.Layout("سلام دنیا!", Shaped());
   EXPECT_NE(d.backendData, a.backendData);
-  EXPECT_EQ(layouter_.cacheHits(), hits + 1);
+  EXPECT_EQ(layouter_.cacheHits(), hits + 2);
   EXPECT_EQ(layouter_.cacheSize(), 3u);
 }
 
