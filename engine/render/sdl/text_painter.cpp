@@ -26,7 +26,11 @@ void BlendPixel(std::uint8_t* d, std::uint8_t r, std::uint8_t g, std::uint8_t b,
 const GlyphBitmap& TextPainter::Glyph(const FontLibrary& fonts, int face, std::uint32_t glyph, int pixelSize) {
   auto key = std::make_tuple(&fonts, face, glyph, pixelSize);
   auto it = glyphs_.find(key);
-  if (it == glyphs_.end()) it = glyphs_.emplace(key, fonts.rasterise(face, glyph, pixelSize)).first;
+  if (it == glyphs_.end()) {
+    // Texts scaled by animations ask for many sizes; start afresh rather than grow without end.
+    if (glyphs_.size() >= kMaxCachedGlyphs) glyphs_.clear();
+    it = glyphs_.emplace(key, fonts.rasterise(face, glyph, pixelSize)).first;
+  }
   return it->second;
 }
 

@@ -33,6 +33,7 @@ class TextPainter {
 
   TextImage Paint(const TextLayout& layout, float pixelsPerUnit);
   size_t cachedGlyphs() const { return glyphs_.size(); }
+  static constexpr size_t kMaxCachedGlyphs = 20000;
 
  private:
   const GlyphBitmap& Glyph(const FontLibrary& fonts, int face, std::uint32_t glyph, int pixelSize);
