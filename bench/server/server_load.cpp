@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -94,24 +95,29 @@ struct Samples {
   long failures = 0;
 };
 
+// Every connection sends requests back to back until one shared deadline; only
+// replies that arrive before it count, so a thread that starts late on a busy
+// machine does not stretch the measured time.
 void load(int port, const std::string& request, int connections, double seconds, Samples& out) {
+  std::vector<std::unique_ptr<Conn>> conns;
+  for (int c = 0; c < connections; ++c) conns.push_back(std::make_unique<Conn>(port));
   std::vector<std::vector<float>> lat(static_cast<std::size_t>(connections));
   std::atomic<long> failures{0};
   std::atomic<bool> go{false};
-  const auto end_after = std::chrono::duration<double>(seconds);
+  Clock::time_point deadline;
   std::vector<std::thread> threads;
   for (int c = 0; c < connections; ++c) {
     threads.emplace_back([&, c] {
-      Conn conn(port);
+      auto& conn = *conns[static_cast<std::size_t>(c)];
       auto& mine = lat[static_cast<std::size_t>(c)];
       mine.reserve(100000);
       while (!go) std::this_thread::yield();
-      const auto start = Clock::now();
       for (;;) {
         const auto t0 = Clock::now();
-        if (t0 - start > end_after) break;
+        if (t0 >= deadline) break;
         const int status = conn.round_trip(request);
         const auto t1 = Clock::now();
+        if (t1 > deadline) break;
         if (status != 200) {
           ++failures;
           if (status == 0) break;
@@ -121,10 +127,10 @@ void load(int port, const std::string& request, int connections, double seconds,
       }
     });
   }
-  const auto t0 = Clock::now();
+  deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   go = true;
   for (auto& t : threads) t.join();
-  out.seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+  out.seconds += seconds;
   out.failures += failures;
   for (auto& v : lat) out.ms.insert(out.ms.end(), v.begin(), v.end());
 }
