@@ -222,6 +222,13 @@ bool is_bot(Tx& tx, std::int64_t user) {
 
 constexpr std::int64_t kPushKeep = 200;
 
+// A player's matches, running (0) or finished (1), found through the index of
+// each side: a plain "first_user = ? OR second_user = ?" lets SQLite walk every
+// match of that state instead. Parameters: user, state, user, state.
+constexpr const char* kOfPlayer =
+    "id IN (SELECT id FROM matches WHERE first_user = ? AND finished = ? UNION ALL SELECT id FROM matches WHERE "
+    "second_user = ? AND finished = ?)";
+
 // Question ids of a set: a block of a thousand that stays within the client's
 // 32-bit integers however many sets there are (first play from 1, restart from 501).
 int first_question_id(std::int64_t set_id) { return static_cast<int>((set_id % 2'000'000) * 1000 + 1); }
@@ -424,14 +431,13 @@ struct MatchOps {
 
   json lists_json(std::int64_t user) {
     json running = json::array();
-    for (auto& m : load_matches(tx, "finished = 0 AND (first_user = ? OR second_user = ?) ORDER BY id DESC",
-                                {user, user}))
+    for (auto& m : load_matches(tx, std::string(kOfPlayer) + " ORDER BY id DESC", {user, std::int64_t{0}, user, std::int64_t{0}}))
       running.push_back(game_json(m, user));
     json done = json::array();
     for (auto& m : load_matches(tx,
-                                "finished = 1 AND (first_user = ? OR second_user = ?) ORDER BY finished_at DESC, "
-                                "id DESC LIMIT " + std::to_string(std::max(0, s.history_count)),
-                                {user, user}))
+                                std::string(kOfPlayer) + " ORDER BY finished_at DESC, id DESC LIMIT " +
+                                    std::to_string(std::max(0, s.history_count)),
+                                {user, std::int64_t{1}, user, std::int64_t{1}}))
       done.push_back(game_json(m, user));
     return json::array({running, done});
   }
@@ -547,8 +553,7 @@ struct MatchOps {
   }
 
   std::int64_t running_count(std::int64_t user) {
-    auto r = tx.one("SELECT COUNT(*) FROM matches WHERE finished = 0 AND (first_user = ? OR second_user = ?)",
-                    {user, user});
+    auto r = tx.one(std::string("SELECT COUNT(*) FROM matches WHERE ") + kOfPlayer, {user, std::int64_t{0}, user, std::int64_t{0}});
     return r ? r->i64(0) : 0;
   }
 
@@ -851,10 +856,11 @@ json Matches::retry_questions(std::int64_t user, const std::string& mini_game) {
     const MiniGame* g = find_mini_game(ops.games(), mini_game);
     if (!g) throw ApiError(400, msg::bad_mini_game);
     auto r = tx.one(
-        "SELECT s.id, s.difficulty, s.seed FROM match_sets s JOIN matches m ON m.id = s.match_id WHERE m.finished = 0 "
-        "AND s.mini_game_id = ? AND ((m.first_user = ? AND s.first_retry = 1) OR (m.second_user = ? AND "
-        "s.second_retry = 1)) ORDER BY s.id DESC LIMIT 1",
-        {g->id, user, user});
+        "SELECT s.id, s.difficulty, s.seed FROM match_sets s JOIN matches m ON m.id = s.match_id WHERE m.id IN "
+        "(SELECT id FROM matches WHERE first_user = ? AND finished = 0 UNION ALL SELECT id FROM matches WHERE "
+        "second_user = ? AND finished = 0) AND s.mini_game_id = ? AND ((m.first_user = ? AND s.first_retry = 1) OR "
+        "(m.second_user = ? AND s.second_retry = 1)) ORDER BY s.id DESC LIMIT 1",
+        {user, user, g->id, user, user});
     if (!r) throw ApiError(400, msg::no_retry);
     // A restart gets other questions of the same mini-game and difficulty.
     return question_models(*g, r->i32(1), static_cast<std::uint64_t>(r->i64(2)) ^ 0x7e7e7e7eULL, g->question_number,
