@@ -7,6 +7,8 @@
 
 #include "client/core/helpers/AnalyticsHelper.h"
 #include "client/core/store/ExtraData.h"
+#include "client/core/store/GameData.h"
+#include "engine/core/world.h"
 #include "client/core/store/ServerForm.h"
 #include "engine/core/log.h"
 #include "engine/sequence/sequence.h"
@@ -197,4 +199,21 @@ TEST(FormSender, GoesThroughTheRequestRunner) {
   EXPECT_FALSE(replies[1].ok);
   EXPECT_EQ(replies[1].error, "Couldn't connect");
   Zekora::Store::SetFormSender(nullptr);
+}
+
+// Through the state's own entry point, on a real screen object of the engine.
+TEST_F(FakeServer, ChangeExtraDataRunsOnItsOwnerAndEndsWithIt) {
+  answer = [](std::size_t) { return FormReply{false, 0, "offline"}; };
+  engine::World world;
+  engine::Node* owner = world.CreateNode("owner");
+  Zekora::Models::GameData::ChangeExtraData(owner, "is_rated", "true", "add");
+  ASSERT_EQ(sent.size(), 1u);
+  for (int i = 0; i < 14; ++i) world.Step(0.25f);  // 3.5 s: resends at 1 and 3 s
+  EXPECT_EQ(sent.size(), 3u);
+  world.Destroy(owner);
+  for (int i = 0; i < 1000; ++i) world.Step(0.25f);
+  EXPECT_EQ(sent.size(), 3u);
+
+  Zekora::Models::GameData::ChangeExtraData<engine::Node>(nullptr, "is_rated", "true", "add");
+  EXPECT_EQ(sent.size(), 3u);  // no owner: nothing to run on
 }
