@@ -1,3 +1,4 @@
+#include "client/minigames/MiniGameComponents.h"
 #include "client/minigames/GameRuleController.h"
 #include "client/minigames/MiniGameHintController.h"
 #include "client/minigames/SampleControllers.h"

@@ -31,6 +31,5 @@ class MiniGameHintController : public engine::Behaviour {
   void Awake() override;
 };
 
-void RegisterMiniGameComponents();
 
 }  // namespace Zekora::Controllers
