@@ -88,6 +88,11 @@ float Body2D::gravityScale() const { return spec.gravityScale; }
 
 namespace {
 
+Vec2 Rotate(Vec2 v, float degrees) {
+  float r = degrees * kPi / 180.f, c = std::cos(r), sn = std::sin(r);
+  return {v.x * c - v.y * sn, v.x * sn + v.y * c};
+}
+
 BodyType ParseBodyType(const std::string& t, LoadContext& ctx) {
   if (t == "dynamic") return BodyType::Dynamic;
   if (t == "static") return BodyType::Static;
@@ -134,7 +139,8 @@ void Body2D::OnEnable() {
   id_ = state->space.Create(s);
   state->bodies[id_] = this;
   state_ = state;
-  pivotFromCentre_ = n->WorldPosition() - centre;
+  // Kept in the body's own frame, so the pivot turns with the body.
+  pivotFromCentre_ = Rotate(n->WorldPosition() - centre, -s.angle);
   lastWorld_ = n->WorldPosition();
   if (startVelocity.x != 0 || startVelocity.y != 0) state->space.SetVelocity(id_, startVelocity);
 }
@@ -156,15 +162,17 @@ void Body2D::BeforeStep() {
   if (!s || !node()) return;
   Vec2 now = node()->WorldPosition();
   // Something else moved the node (a tween, game code): the body follows.
-  if ((now - lastWorld_).Length() > 1e-3f) s->SetTransform(id_, now - pivotFromCentre_, node()->rect.rotation);
+  if ((now - lastWorld_).Length() > 1e-3f)
+    s->SetTransform(id_, now - Rotate(pivotFromCentre_, node()->rect.rotation), node()->rect.rotation);
 }
 
 void Body2D::AfterStep() {
   auto* s = Space();
   if (!s || !node()) return;
   if (spec.type != BodyType::Static) {
-    node()->SetWorldPosition(s->Position(id_) + pivotFromCentre_);
-    if (!spec.fixedRotation && spec.type == BodyType::Dynamic) node()->rect.rotation = s->Angle(id_);
+    float angle = s->Angle(id_);
+    if (!spec.fixedRotation && spec.type == BodyType::Dynamic) node()->rect.rotation = angle;
+    node()->SetWorldPosition(s->Position(id_) + Rotate(pivotFromCentre_, angle));
   }
   lastWorld_ = node()->WorldPosition();
 }

@@ -94,6 +94,25 @@ TEST_F(MediaWorldTest, GravityScaleChangesTheFallAndForcesPush) {
   EXPECT_GT(still->velocity().y, 0);
 }
 
+TEST_F(MediaWorldTest, ATumblingBodyKeepsItsNodeOnIt) {
+  // A crate whose pivot is its corner falls onto a post under one side and tips over.
+  Node* post = Place("post", {670, 300}, {40, 400});
+  auto fixed = std::make_unique<Body2D>();
+  fixed->spec.type = BodyType::Static;
+  post->AddComponent(std::move(fixed));
+  Node* crate = world_.CreateNode("crate");
+  crate->rect.pivot = {0, 0};
+  crate->SetSize({200, 100});
+  crate->SetWorldPosition({500, 800});
+  auto* body = crate->AddComponent<Body2D>();
+  Run(1.5f);
+  EXPECT_GT(std::abs(crate->rect.rotation), 10) << "it tipped";
+  Vec2 centre = crate->LocalToWorld(crate->LocalRect().Center());
+  Vec2 bodyAt = world_.Service<PhysicsWorld>().space().Position(body->id());
+  EXPECT_NEAR(centre.x, bodyAt.x, 1);
+  EXPECT_NEAR(centre.y, bodyAt.y, 1);
+}
+
 TEST_F(MediaWorldTest, ABodyGoneWithItsNodeStopsReporting) {
   Node* bucket = Place("bucket", {540, 600}, {400, 120});
   auto* area = bucket->AddComponent<Trigger2D>();
