@@ -325,7 +325,9 @@ bool SdlBackend::DrawRects(const Mesh& mesh, const Affine2& toScreen, SDL_Textur
     src.w = std::max(1, int(std::lround(u1 * float(tw))) - src.x);
     src.h = std::max(1, int(std::lround(v1 * float(th))) - src.y);
     int dw = int(dst.w), dh = int(dst.h);
-    if (software_ && (dw != src.w || dh != src.h) && dw * dh >= 1600 && sources_.count(texture)) {
+    // Small pieces gain little; huge ones (a zoom) would cost more memory than they save.
+    bool worth = dw * dh >= 1600 && dw <= 2048 && dh <= 2048;
+    if (software_ && (dw != src.w || dh != src.h) && worth && sources_.count(texture)) {
       if (SDL_Texture* ready = Scaled(texture, src, dw, dh)) {
         SDL_SetTextureColorMod(ready, col.r, col.g, col.b);
         SDL_SetTextureAlphaMod(ready, col.a);
