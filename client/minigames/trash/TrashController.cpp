@@ -128,7 +128,11 @@ void TrashController::RenderMiniGame() {
   auto add = [this](engine::Node* group, int category, bool mirrored) {
     engine::Node* bin = world()->Instantiate(binPrfb, group);
     if (bin == nullptr) return;
-    if (mirrored && bin->Child(0) != nullptr) bin->Child(0)->rect.scale.x = -1;
+    if (mirrored && bin->Child(0) != nullptr) {
+      bin->Child(0)->rect.scale.x = -1;
+      // The label inside turns back, so it still reads.
+      if (auto* label = bin->Child(0)->GetComponentInChildren<engine::Text>()) label->node()->rect.scale.x = -1;
+    }
     ConfigureBin(bin, category);
     deletableObjs.push_back(bin);
   };
