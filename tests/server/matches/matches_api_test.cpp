@@ -323,6 +323,21 @@ TEST_P(Matches, AFriendlyMatchIsPlayedByTheInvitedPlayerFirst) {
   EXPECT_TRUE(my_turn(g, b));
 }
 
+TEST_P(Matches, AnUnansweredInvitationLapsesAndIsPaidBack) {
+  const auto a = new_player(*srv), b = new_player(*srv);
+  auto invite = srv->get("/competition/game-handler/?action=start_game&rival_user_id=" + std::to_string(a.id), b.token);
+  ASSERT_EQ(invite.status, 200);
+  const auto game = invite.body.at("game_id").get<std::int64_t>();
+  EXPECT_EQ(srv->coins(b.token), 980);
+  srv->clock().advance(86401);
+  const auto lists = games_of(*srv, b);
+  EXPECT_TRUE(lists[0].empty());
+  EXPECT_TRUE(lists[1].empty());  // nobody won or lost
+  EXPECT_EQ(srv->coins(b.token), 1000);
+  EXPECT_TRUE(has_kind(push_after(b, 0), "cancel", game));
+  EXPECT_EQ(ledger_count(a.id, "match_reward") + ledger_count(b.id, "match_reward"), 0);
+}
+
 TEST_P(Matches, DoubleCoinsOnceForAWinnerOnly) {
   const auto a = new_player(*srv), b = new_player(*srv);
   const auto game = start(a);
