@@ -314,7 +314,8 @@ bool SdlBackend::DrawRects(const Mesh& mesh, const Affine2& toScreen, SDL_Textur
     float x0 = std::round(std::min(a.x, b.x)), y0 = std::round(std::min(a.y, b.y));
     float x1 = std::round(std::max(a.x, b.x)), y1 = std::round(std::max(a.y, b.y));
     SDL_FRect dst{x0, y0, x1 - x0, y1 - y0};
-    if (dst.w <= 0 || dst.h <= 0) continue;
+    // Nothing to see, or nonsense (a runaway scale): skip rather than overflow.
+    if (!(dst.w > 0 && dst.h > 0 && dst.w < 1e6f && dst.h < 1e6f)) continue;
     if (!texture) {
       SDL_RenderFillRectF(renderer_, &dst);
       continue;
@@ -326,7 +327,7 @@ bool SdlBackend::DrawRects(const Mesh& mesh, const Affine2& toScreen, SDL_Textur
     src.h = std::max(1, int(std::lround(v1 * float(th))) - src.y);
     int dw = int(dst.w), dh = int(dst.h);
     // Small pieces gain little; huge ones (a zoom) would cost more memory than they save.
-    bool worth = dw * dh >= 1600 && dw <= 2048 && dh <= 2048;
+    bool worth = dw <= 2048 && dh <= 2048 && dw * dh >= 1600;
     if (software_ && (dw != src.w || dh != src.h) && worth && sources_.count(texture)) {
       if (SDL_Texture* ready = Scaled(texture, src, dw, dh)) {
         SDL_SetTextureColorMod(ready, col.r, col.g, col.b);
@@ -430,7 +431,9 @@ void SdlBackend::DrawText(const engine::DrawCommand& c) {
   if (!c.text || c.text->glyphs.empty() || !c.text->backendData) return;
   const TextLayout& layout = *c.text;
   Vec2 axis = c.transform.ApplyVector({1, 0});
-  float ppu = std::max(0.05f, axis.Length() * scale_);
+  float ppu = axis.Length() * scale_;
+  if (!(ppu > 0.05f)) return;  // too small to read, or a broken transform
+  ppu = std::min(ppu, 8.f);    // beyond this the picture is stretched instead
   TextEntry& e = texts_[{layout.backendData.get(), int(std::lround(ppu * 64))}];
   bool fresh = e.texture && !e.owner.expired() && e.owner.lock() == layout.backendData;
   // Redrawn when the text or its size on the screen changed.

@@ -49,8 +49,11 @@ TextImage TextPainter::Paint(const TextLayout& layout, float ppu) {
     maxY = std::max(maxY, g.pos.y + g.size.y + pad);
   }
   img.origin = {minX, minY};
-  img.width = std::clamp(int(std::ceil((maxX - minX) * ppu)), 1, 4096);
-  img.height = std::clamp(int(std::ceil((maxY - minY) * ppu)), 1, 4096);
+  float fw = std::ceil((maxX - minX) * ppu), fh = std::ceil((maxY - minY) * ppu);
+  if (!std::isfinite(fw) || !std::isfinite(fh)) return img;
+  // Larger than any screen: cut, rather than ask for gigabytes.
+  img.width = int(std::clamp(fw, 1.f, 4096.f));
+  img.height = int(std::clamp(fh, 1.f, 4096.f));
   img.rgba.assign(size_t(img.width) * size_t(img.height) * 4, 0);
   auto pixel = [&](int x, int y) { return img.rgba.data() + (size_t(y) * size_t(img.width) + size_t(x)) * 4; };
 

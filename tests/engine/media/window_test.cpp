@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "engine/core/assets.h"
@@ -269,6 +270,35 @@ TEST_F(WindowTest, WindowEventsReachTheInputQueueInDesignUnits) {
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
   EXPECT_FALSE(backend_->PumpEvents(input)) << "closing the window ends the run";
+}
+
+TEST_F(WindowTest, RunawayScalesAreSkippedAndTheRestIsDrawn) {
+  auto fonts = FontLibrary::createDefault();
+  ASSERT_NE(fonts, nullptr);
+  ShapedTextLayouter layouter(fonts);
+  TextStyle style;
+  style.shape = true;
+  TextLayout text = layouter.Layout("سلام", style);
+  DrawList list;
+  list.clearColor = Color::Black();
+  DrawCommand huge = At(DrawKind::Picture, 0, 0, 100, 100);
+  huge.picture = "Pics/blue";
+  huge.transform = {1e9f, 0, 0, -1e9f, 0, 0};
+  list.commands.push_back(huge);
+  DrawCommand nan = At(DrawKind::SolidRect, 0, 0, 100, 100);
+  nan.transform.tx = std::nanf("");
+  list.commands.push_back(nan);
+  DrawCommand bigText = At(DrawKind::Text, 0, 0, 100, 100);
+  bigText.text = &text;
+  bigText.transform = {1e6f, 0, 0, -1e6f, 0, 0};
+  list.commands.push_back(bigText);
+  DrawCommand fine = At(DrawKind::SolidRect, 500, 500, 100, 100);
+  fine.color = Color::FromBytes(0, 255, 0);
+  list.commands.push_back(fine);
+  backend_->Render(list);
+  Shot shot;
+  ASSERT_NO_FATAL_FAILURE(Capture(shot));
+  EXPECT_TRUE(Near(shot.At(275, 275), 0, 255, 0));
 }
 
 TEST_F(WindowTest, NoScreenshotBeforeTheFirstFrame) {
