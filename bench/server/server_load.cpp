@@ -100,7 +100,13 @@ struct Samples {
 // machine does not stretch the measured time.
 void load(int port, const std::string& request, int connections, double seconds, Samples& out) {
   std::vector<std::unique_ptr<Conn>> conns;
-  for (int c = 0; c < connections; ++c) conns.push_back(std::make_unique<Conn>(port));
+  // Connections open one after another, each proven by one request that is not
+  // counted: the listener's accept queue is short, and a burst of connects would
+  // measure that instead of the server.
+  for (int c = 0; c < connections; ++c) {
+    conns.push_back(std::make_unique<Conn>(port));
+    if (conns.back()->round_trip(request) != 200) throw std::runtime_error("a connection failed its first request");
+  }
   std::vector<std::vector<float>> lat(static_cast<std::size_t>(connections));
   std::atomic<long> failures{0};
   std::atomic<bool> go{false};

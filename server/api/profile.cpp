@@ -15,7 +15,8 @@ using nlohmann::json;
 constexpr const char* saved = "ذخیره شد";
 
 void rank_route(Ctx& ctx) {
-  ctx.json(ctx.app.store.read([&](Tx& tx) { return user_json(tx, ctx.app, ctx.user_id, View::Own); }));
+  // One statement: no transaction needed around it.
+  ctx.json(ctx.app.store.read_single([&](Tx& tx) { return user_json(tx, ctx.app, ctx.user_id, View::Own); }));
 }
 
 // Profile codes are indices of the client's drop-downs.

@@ -1,6 +1,7 @@
 #include "server/app/server.hpp"
 
 #include <httplib.h>
+#include <sys/socket.h>
 #include <spdlog/spdlog.h>
 
 #include <filesystem>
@@ -13,6 +14,19 @@
 namespace norvane::server {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// cpp-httplib listens with an accept queue of 5: a burst of players connecting at
+// once would see their connects dropped and retried a second later.
+template <class Base>
+class Listener final : public Base {
+ public:
+  using Base::Base;
+  void widen_accept_queue() { ::listen(this->svr_sock_, 1024); }
+};
+
+}  // namespace
 
 GameServer::GameServer(ServerOptions opts, std::unique_ptr<Store> store, std::shared_ptr<const Clock> clock,
                        std::shared_ptr<CodeSender> sender)
@@ -71,11 +85,11 @@ Reply GameServer::handle(const Request& req) {
 int GameServer::bind() {
   const auto& o = app_->opts;
   if (!o.tls_cert.empty()) {
-    auto ssl = std::make_unique<httplib::SSLServer>(o.tls_cert.c_str(), o.tls_key.c_str());
+    auto ssl = std::make_unique<Listener<httplib::SSLServer>>(o.tls_cert.c_str(), o.tls_key.c_str());
     if (!ssl->is_valid()) throw std::runtime_error("cannot load the TLS certificate or key");
     http_ = std::move(ssl);
   } else {
-    http_ = std::make_unique<httplib::Server>();
+    http_ = std::make_unique<Listener<httplib::Server>>();
   }
   auto& s = *http_;
   // Without it every keep-alive reply waits for the peer's delayed ACK.
@@ -125,6 +139,8 @@ int GameServer::bind() {
   s.Delete(".*", serve);
   const int port = o.port == 0 ? s.bind_to_any_port(o.host) : (s.bind_to_port(o.host, o.port) ? o.port : -1);
   if (port <= 0) throw std::runtime_error("cannot listen on " + o.host + ":" + std::to_string(o.port));
+  if (auto* plain = dynamic_cast<Listener<httplib::Server>*>(http_.get())) plain->widen_accept_queue();
+  if (auto* tls = dynamic_cast<Listener<httplib::SSLServer>*>(http_.get())) tls->widen_accept_queue();
   port_ = port;
   if (app_->opts.public_url.empty() && o.port == 0) {
     // Picture links must name the port really bound.

@@ -22,7 +22,7 @@ std::string issue_token(Tx& tx, std::int64_t user_id, std::int64_t now) {
 
 std::optional<std::int64_t> user_of_token(Store& store, std::string_view token) {
   const std::string hash = sha256_hex(token);
-  return store.read([&](Tx& tx) -> std::optional<std::int64_t> {
+  return store.read_single([&](Tx& tx) -> std::optional<std::int64_t> {
     auto row = tx.one("SELECT user_id FROM tokens WHERE hash = ?", {hash});
     if (!row) return std::nullopt;
     return row->i64(0);

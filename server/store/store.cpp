@@ -29,6 +29,12 @@ double Row::f64(std::size_t i) const {
 }
 
 void Store::write_shared(const std::function<void(Tx&)>& fn) {
+  // PostgreSQL runs writers side by side, and every statement is a round trip:
+  // a shared transaction would only queue them.
+  if (dialect() == Dialect::Postgres) {
+    transact(true, fn);
+    return;
+  }
   SharedJob me{&fn, nullptr, false};
   std::unique_lock lock(shared_mu_);
   shared_queue_.push_back(&me);

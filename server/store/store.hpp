@@ -86,9 +86,20 @@ class Store {
   // deadlock upgrading a read.
   virtual void transact(bool write, const std::function<void(Tx&)>& fn) = 0;
 
+  // Runs fn without a transaction around it: each statement stands alone. Only
+  // for reads of a single statement, where it saves the BEGIN and COMMIT.
+  virtual void autocommit(const std::function<void(Tx&)>& fn) { transact(false, fn); }
+
   template <class F>
   auto write(F&& fn) {
     return run(true, std::forward<F>(fn));
+  }
+  template <class F>
+  auto read_single(F&& fn) {
+    using R = std::invoke_result_t<F, Tx&>;
+    std::optional<R> out;
+    autocommit([&](Tx& tx) { out.emplace(fn(tx)); });
+    return std::move(*out);
   }
   template <class F>
   auto read(F&& fn) {

@@ -156,6 +156,17 @@ class PgStore final : public Store {
   PgStore(std::string url, int pool) : pool_(pool, [url] { return std::make_unique<PgConn>(url); }) {}
   Dialect dialect() const override { return Dialect::Postgres; }
 
+  void autocommit(const std::function<void(Tx&)>& fn) override {
+    auto lease = pool_.take();
+    try {
+      PgTx tx(*lease);
+      fn(tx);
+    } catch (...) {
+      if (!lease->healthy()) lease.discard();
+      throw;
+    }
+  }
+
   void transact(bool write, const std::function<void(Tx&)>& fn) override {
     auto lease = pool_.take();
     try {

@@ -195,6 +195,12 @@ class SqliteStore final : public Store {
   SqliteStore& operator=(const SqliteStore&) = delete;
   Dialect dialect() const override { return Dialect::Sqlite; }
 
+  void autocommit(const std::function<void(Tx&)>& fn) override {
+    auto lease = pool_.take();
+    SqliteTx tx(*lease);
+    fn(tx);
+  }
+
   void transact(bool write, const std::function<void(Tx&)>& fn) override {
     // SQLite has one writer at a time; queueing writers here instead of in
     // SQLite's busy handler (which sleeps in growing steps) keeps waits short.
