@@ -73,7 +73,8 @@ void BM_LayoutLineCached(benchmark::State& state) {
 BENCHMARK(BM_LayoutLineCached)->Unit(benchmark::kMicrosecond);
 
 // 200 pictures, 50 texts and a burst of 30 particles, as the busiest screens have.
-void BM_HeaviestFrameSoftwareRenderer(benchmark::State& state) {
+// Argument 0: SDL's software renderer; 1: the GPU renderer (Mesa's under Xvfb).
+void BM_HeaviestFrame(benchmark::State& state) {
   static testing_support::XvfbDisplay display;
   if (!display.ready()) {
     state.SkipWithError("no X display and no Xvfb");
@@ -81,7 +82,7 @@ void BM_HeaviestFrameSoftwareRenderer(benchmark::State& state) {
   }
   media::Install();
   std::string error;
-  auto backend = media::SdlBackend::Create(WindowOptions{}, error, {.software = true});
+  auto backend = media::SdlBackend::Create(WindowOptions{}, error, {.software = state.range(0) == 0});
   if (!backend) {
     state.SkipWithError(error.c_str());
     return;
@@ -125,7 +126,7 @@ void BM_HeaviestFrameSoftwareRenderer(benchmark::State& state) {
   state.counters["commands"] = double(world.lastDrawList().commands.size());
   state.SetLabel(backend->rendererName());
 }
-BENCHMARK(BM_HeaviestFrameSoftwareRenderer)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_HeaviestFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 }  // namespace engine

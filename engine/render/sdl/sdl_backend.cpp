@@ -23,9 +23,22 @@ SDL_Color ToSdl(const Color& c) {
   return {b(c.r), b(c.g), b(c.b), b(c.a)};
 }
 
-bool EnvSaysSoftware() {
+bool EnvSays(const char* renderer) {
   const char* v = std::getenv("NORVANE_RENDERER");
-  return v && std::strcmp(v, "software") == 0;
+  return v && std::strcmp(v, renderer) == 0;
+}
+
+bool IsCpuOpenGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString) return false;
+  const unsigned char* name = getString(0x1F01);  // GL_RENDERER
+  if (!name) return false;
+  std::string n(reinterpret_cast<const char*>(name));
+  return n.find("llvmpipe") != std::string::npos || n.find("softpipe") != std::string::npos ||
+         n.find("Software Rasterizer") != std::string::npos;
 }
 
 void WarnOnce(const std::string& what) {
@@ -54,8 +67,16 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const WindowOptions& window, std:
     return nullptr;
   }
   SDL_SetWindowMinimumSize(b->window_, 135, 240);
-  if (!options.software && !EnvSaysSoftware())
+  if (!options.software && !EnvSays("software")) {
     b->renderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    // OpenGL drawn by the CPU (Mesa's llvmpipe under Xvfb or in a VM) is slower than
+    // SDL's own software renderer for our frames: use that one instead.
+    if (b->renderer_ && !EnvSays("gpu") && IsCpuOpenGl(b->renderer_)) {
+      spdlog::info("the OpenGL driver draws on the CPU; using the software renderer");
+      SDL_DestroyRenderer(b->renderer_);
+      b->renderer_ = nullptr;
+    }
+  }
   if (!b->renderer_) {
     // The software renderer's pixels go straight to the window (shared memory on X11)
     // rather than through an emulated GPU.
