@@ -66,6 +66,31 @@ TEST_P(League, WeeklyBoardRolloverPaysThePrizeOnceAndKeepsTheWinners) {
   EXPECT_EQ(srv->coins(a.token), coins + 500);
 }
 
+TEST_P(League, TheBoardRanksByScoreThenByWhoGotThereFirst) {
+  std::vector<Player> p;
+  for (int i = 0; i < 7; ++i) p.push_back(new_player(*srv));
+  const auto week = server::game::week_of(srv->clock().now()).start;
+  // Scores 70, 60, 50, 50 (reached later), 30, 20, 10.
+  const double scores[] = {70, 60, 50, 50, 30, 20, 10};
+  srv->store().write([&](server::Tx& tx) {
+    for (int i = 0; i < 7; ++i)
+      tx.exec("INSERT INTO league_scores (week_start, user_id, score, reached_at) VALUES (?, ?, ?, ?)",
+              {week, p[static_cast<std::size_t>(i)].id, scores[i], week + 100 + i});
+  });
+  auto ids = [](const json& list) {
+    std::vector<std::int64_t> out;
+    for (const auto& u : list) out.push_back(u.at("id").get<std::int64_t>());
+    return out;
+  };
+  const auto board = srv->get("/user_management/ranking_list/?weekly", p[3].token).body;
+  EXPECT_EQ(ids(board.at("best")), (std::vector<std::int64_t>{p[0].id, p[1].id, p[2].id, p[3].id, p[4].id, p[5].id,
+                                                               p[6].id}));
+  EXPECT_EQ(ids(board.at("around_me")), (std::vector<std::int64_t>{p[1].id, p[2].id, p[3].id, p[4].id, p[5].id}));
+  // At the top there is nobody above.
+  EXPECT_EQ(ids(srv->get("/user_management/ranking_list/?weekly", p[0].token).body.at("around_me")),
+            (std::vector<std::int64_t>{p[0].id, p[1].id, p[2].id}));
+}
+
 class Challenges : public BackendTest {
  protected:
   std::string config() const override { return R"({"matches": {"auto_challenges": false}})"; }
