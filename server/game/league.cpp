@@ -38,38 +38,66 @@ void League::add_score(Tx& tx, std::int64_t user, double score) {
   tx.exec("UPDATE users SET weekly_score = weekly_score + ? WHERE id = ?", {score, user});
 }
 
+namespace {
+
+// One board as SQL: its rows, their id, score and reach-time columns, and the
+// filter; every query below is bounded by the index on the score.
+struct Board {
+  std::string from;  // "<table> WHERE <filter>"
+  std::string id, score, at;
+  Params params;
+
+  // Rows better than (score, at, id): higher score, then earlier, then lower id.
+  std::string better() const {
+    return "(" + score + " > ? OR (" + score + " = ? AND (" + at + " < ? OR (" + at + " = ? AND " + id + " < ?))))";
+  }
+  std::string worse() const {
+    return "(" + score + " < ? OR (" + score + " = ? AND (" + at + " > ? OR (" + at + " = ? AND " + id + " > ?))))";
+  }
+  std::string best_first() const { return score + " DESC, " + at + ", " + id; }
+  std::string worst_first() const { return score + " ASC, " + at + " DESC, " + id + " DESC"; }
+
+  std::vector<std::int64_t> ids(Tx& tx, const std::string& extra, const Params& extra_params, const std::string& order,
+                                int limit) const {
+    Params all = params;
+    all.insert(all.end(), extra_params.begin(), extra_params.end());
+    std::vector<std::int64_t> out;
+    for (const auto& r : tx.query("SELECT " + id + " FROM " + from + extra + " ORDER BY " + order + " LIMIT " +
+                                      std::to_string(std::max(0, limit)),
+                                  all))
+      out.push_back(r.i64(0));
+    return out;
+  }
+};
+
+}  // namespace
+
 json League::ranking(std::int64_t user, bool weekly) {
   rollover();
   return app_.store.read([&](Tx& tx) {
     const auto now = app_.now();
     const auto week = week_of(now);
-    // Both boards rank the same way: higher score first, then who got there first, then the id.
-    std::vector<RankEntry> entries;
-    if (weekly) {
-      for (const auto& r : tx.query("SELECT user_id, score, reached_at FROM league_scores WHERE week_start = ? AND "
-                                    "score > 0 AND user_id NOT IN (SELECT user_id FROM bot_users)",
-                                    {week.start}))
-        entries.push_back({r.i64(0), r.f64(1), r.i64(2)});
+    Board b = weekly ? Board{"league_scores WHERE week_start = ? AND score > 0 AND user_id NOT IN (SELECT user_id FROM "
+                             "bot_users)",
+                             "user_id", "score", "reached_at", {week.start}}
+                     : Board{"users WHERE score > 0 AND id NOT IN (SELECT user_id FROM bot_users)", "id", "score",
+                             "created_at", {}};
+    const auto best = b.ids(tx, "", {}, b.best_first(), s_.league_best);
+    std::vector<std::int64_t> around;
+    Params mine_params = b.params;
+    mine_params.emplace_back(user);
+    auto mine = tx.one("SELECT " + b.score + ", " + b.at + " FROM " + b.from + " AND " + b.id + " = ?", mine_params);
+    if (mine) {
+      const Params at{mine->f64(0), mine->f64(0), mine->i64(1), mine->i64(1), user};
+      around = b.ids(tx, " AND " + b.better(), at, b.worst_first(), s_.league_around);
+      std::reverse(around.begin(), around.end());
+      around.push_back(user);
+      const auto below = b.ids(tx, " AND " + b.worse(), at, b.best_first(), s_.league_around);
+      around.insert(around.end(), below.begin(), below.end());
     } else {
-      for (const auto& r : tx.query(
-               "SELECT id, score, created_at FROM users WHERE score > 0 AND id NOT IN (SELECT user_id FROM bot_users)"))
-        entries.push_back({r.i64(0), r.f64(1), r.i64(2)});
-    }
-    rank_entries(entries);
-    std::vector<std::int64_t> best, around;
-    for (std::size_t i = 0; i < entries.size() && static_cast<int>(i) < s_.league_best; ++i)
-      best.push_back(entries[i].user_id);
-    const auto me = std::find_if(entries.begin(), entries.end(), [&](const RankEntry& e) { return e.user_id == user; });
-    if (me != entries.end()) {
-      const auto at = me - entries.begin();
-      const auto from = std::max<std::ptrdiff_t>(0, at - s_.league_around);
-      const auto to = std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(entries.size()), at + s_.league_around + 1);
-      for (auto i = from; i < to; ++i) around.push_back(entries[static_cast<std::size_t>(i)].user_id);
-    } else {
-      // A player without score yet stands below everyone who has some.
-      const auto from = std::max<std::ptrdiff_t>(0, static_cast<std::ptrdiff_t>(entries.size()) - s_.league_around);
-      for (auto i = from; i < static_cast<std::ptrdiff_t>(entries.size()); ++i)
-        around.push_back(entries[static_cast<std::size_t>(i)].user_id);
+      // A player without score stands below everyone who has some.
+      around = b.ids(tx, "", {}, b.worst_first(), s_.league_around);
+      std::reverse(around.begin(), around.end());
       around.push_back(user);
     }
     return json{{"best", users_json(tx, app_, best)},
