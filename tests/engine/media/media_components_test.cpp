@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/node.h"
+#include "engine/core/prefab.h"
 #include "engine/core/world.h"
 #include "engine/effects/ui_effects.h"
 #include "engine/particles/particle_effect.h"
@@ -223,6 +225,56 @@ TEST_F(MediaWorldTest, PictureEffectsSwitchOnAndOff) {
   EXPECT_EQ(it->kind, DrawKind::GradientRect);
   gradient->SetEnabled(false);
   EXPECT_FALSE(img->gradient);
+}
+
+TEST_F(MediaWorldTest, PrefabFieldsAreReadAndBadOnesNamed) {
+  auto build = [&](const char* component, std::string& error) {
+    nlohmann::json j = {{"name", "n"}, {"components", nlohmann::json::array({nlohmann::json::parse(component)})}};
+    return world_.prefabs().BuildFromJson(j, "Test/prefab.json", error);
+  };
+  std::string error;
+  auto ok = build(R"({"type": "Body2D", "bodyType": "kinematic", "shape": "circle", "gravityScale": 0.25,
+                      "velocity": [10, 20]})", error);
+  ASSERT_NE(ok, nullptr) << error;
+  auto* body = ok->GetComponent<Body2D>();
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->spec.type, BodyType::Kinematic);
+  EXPECT_EQ(body->spec.shape, ShapeKind::Circle);
+  EXPECT_FLOAT_EQ(body->gravityScale(), 0.25f);
+  auto fx = build(R"({"type": "ParticleEffect", "count": 12, "target": "txt_coins", "gravity": [0, -10],
+                      "startColor": "#ff0000"})", error);
+  ASSERT_NE(fx, nullptr) << error;
+  auto* effect = fx->GetComponent<ParticleEffect>();
+  EXPECT_EQ(effect->burstCount, 12);
+  EXPECT_EQ(effect->targetPath, "txt_coins");
+  EXPECT_EQ(effect->settings.startColour, Color::FromBytes(255, 0, 0));
+  auto text = build(R"({"type": "RtlText", "text": "سلام", "align": "middleLeft"})", error);
+  ASSERT_NE(text, nullptr) << error;
+  EXPECT_TRUE(text->GetComponent<RtlText>()->style.shape);
+  EXPECT_EQ(text->GetComponent<RtlText>()->style.hAlign, HAlign::Left);
+
+  struct Bad {
+    const char* component;
+    const char* named;
+  } bad[] = {
+      {R"({"type": "Body2D", "bodyType": "flying"})", "bodyType"},
+      {R"({"type": "Body2D", "shape": "star"})", "shape"},
+      {R"({"type": "Body2D", "density": 0})", "density"},
+      {R"({"type": "Trigger2D", "size": "big"})", "size"},
+      {R"({"type": "ParticleEffect", "count": -1})", "count"},
+      {R"({"type": "ParticleEffect", "lifetime": 0})", "lifetime"},
+      {R"({"type": "ParticleEffect", "picture": "../../etc/passwd"})", "picture"},
+      {R"({"type": "UIGradient", "direction": "diagonal"})", "direction"},
+      {R"({"type": "UIGradient", "direction": "corners", "corners": ["#fff"]})", "corners"},
+      {R"({"type": "ShineEffect", "duration": 0})", "duration"},
+  };
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.component);
+    error.clear();
+    EXPECT_EQ(build(b.component, error), nullptr);
+    EXPECT_NE(error.find(b.named), std::string::npos) << error;
+    EXPECT_NE(error.find("Test/prefab.json"), std::string::npos) << error;
+  }
 }
 
 TEST_F(MediaWorldTest, DemoBandCountsCoinsAndBasketEntries) {
