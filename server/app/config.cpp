@@ -114,7 +114,6 @@ void load_config_file(ServerOptions& opts, const std::string& path) {
           {"code_ttl_seconds", &r.code_ttl_seconds},
           {"code_max_attempts", &r.code_max_attempts},
           {"code_resend_seconds", &r.code_resend_seconds},
-          {"unlimited_hours", &r.unlimited_hours},
       };
       for (const auto& [k, v] : value.items()) {
         bool known = false;

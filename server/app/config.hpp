@@ -38,7 +38,6 @@ struct Rules {
   int code_ttl_seconds = 600;
   int code_max_attempts = 5;
   int code_resend_seconds = 120;
-  int unlimited_hours = 24;  // length of a bought unlimited period
 };
 
 // The A/B values the client reads, with the defaults the client itself uses.
