@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -105,6 +106,7 @@ PictureLibrary::Entry& PictureLibrary::Load(const std::string& key, const std::v
     entry->info.found = true;
     entry->info.file = file;
     entry->info.size = {float(rgba->w), float(rgba->h)};
+    entry->svg = file.size() > 4 && file.compare(file.size() - 4, 4, ".svg") == 0;
     break;
   }
   if (!entry->info.found && entry->error.empty())
@@ -120,6 +122,36 @@ PictureLibrary::Entry& PictureLibrary::Load(const std::string& key, const std::v
 SDL_Surface* PictureLibrary::Surface(uint64_t handle) const {
   if (handle == 0 || handle > entries_.size()) return nullptr;
   return entries_[handle - 1]->surface;
+}
+
+float PictureLibrary::RasterScale(uint64_t handle) const {
+  if (handle == 0 || handle > entries_.size()) return 1;
+  return entries_[handle - 1]->rasterScale;
+}
+
+bool PictureLibrary::Sharpen(uint64_t handle, float scale) {
+  if (handle == 0 || handle > entries_.size() || !(scale > 0)) return false;
+  Entry& e = *entries_[handle - 1];
+  if (!e.svg || !e.surface || scale <= e.rasterScale) return false;
+  float want = e.rasterScale;
+  while (want < scale && want < 8) want *= 2;
+  float longest = std::max(e.info.size.x, e.info.size.y);
+  while (want > e.rasterScale && longest * want > 4096) want /= 2;
+  if (want <= e.rasterScale) return false;
+  SDL_RWops* rw = SDL_RWFromFile(e.info.file.c_str(), "rb");
+  if (!rw) return false;
+  SDL_Surface* raw = IMG_LoadSizedSVG_RW(rw, int(std::lround(e.info.size.x * want)), int(std::lround(e.info.size.y * want)));
+  SDL_RWclose(rw);
+  if (!raw) return false;
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(raw);
+  if (!rgba) return false;
+  SDL_FreeSurface(e.surface);
+  if (e.grey) SDL_FreeSurface(e.grey);
+  e.surface = rgba;
+  e.grey = nullptr;
+  e.rasterScale = want;
+  return true;
 }
 
 SDL_Surface* PictureLibrary::GreySurface(uint64_t handle) {

@@ -32,6 +32,11 @@ class PictureLibrary : public PictureSource {
   SDL_Surface* Surface(uint64_t handle) const;
   // The same picture desaturated, made on first use.
   SDL_Surface* GreySurface(uint64_t handle);
+  // An SVG drawn bigger than it was rasterised is rasterised again, at the next power
+  // of two of its own size that covers `scale` (at most 8, and 4096 pixels a side), so it
+  // stays sharp. Its size in units does not change. True when the pixels changed.
+  bool Sharpen(uint64_t handle, float scale);
+  float RasterScale(uint64_t handle) const;
   // Bumped whenever pictures are dropped, so holders of textures know to let theirs go.
   uint64_t generation() const { return generation_; }
   size_t size() const { return entries_.size(); }
@@ -43,6 +48,8 @@ class PictureLibrary : public PictureSource {
     std::string error;
     SDL_Surface* surface = nullptr;
     SDL_Surface* grey = nullptr;
+    bool svg = false;
+    float rasterScale = 1;
   };
   Entry& Load(const std::string& key, const std::vector<std::string>& candidates);
 

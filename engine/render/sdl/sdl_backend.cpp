@@ -300,6 +300,25 @@ SDL_Texture* SdlBackend::MakeTexture(SDL_Surface* s) {
   return tex;
 }
 
+void SdlBackend::DropPictureTextures(uint64_t handle) {
+  for (uint64_t key : {handle * 2, handle * 2 + 1}) {
+    auto it = textures_.find(key);
+    if (it == textures_.end()) continue;
+    SDL_Texture* tex = it->second;
+    for (auto s = scaled_.begin(); s != scaled_.end();) {
+      if (s->first.texture == tex) {
+        if (s->second.texture) SDL_DestroyTexture(s->second.texture);
+        s = scaled_.erase(s);
+      } else {
+        ++s;
+      }
+    }
+    sources_.erase(tex);
+    if (tex) SDL_DestroyTexture(tex);
+    textures_.erase(it);
+  }
+}
+
 SDL_Texture* SdlBackend::PictureTexture(uint64_t handle, bool grey) {
   uint64_t key = handle * 2 + (grey ? 1 : 0);
   if (auto it = textures_.find(key); it != textures_.end()) return it->second;
@@ -397,6 +416,17 @@ void SdlBackend::DrawPicture(const engine::DrawCommand& c) {
     }
     tex = PictureTexture(info.handle, c.greyOut);
     size = info.size;
+    // Window pixels per picture unit where it is drawn; an SVG shown bigger than its
+    // pixels is rasterised again so it stays sharp.
+    bool sliced = c.slice[0] > 0 || c.slice[1] > 0 || c.slice[2] > 0 || c.slice[3] > 0;
+    float unitsToPx = std::max(c.transform.ApplyVector({1, 0}).Length(), c.transform.ApplyVector({0, 1}).Length()) * scale_;
+    float need = sliced || size.x <= 0 || size.y <= 0
+                     ? unitsToPx
+                     : std::max(c.local.w / size.x, c.local.h / size.y) * unitsToPx;
+    if (need > lib->RasterScale(info.handle) * 1.25f && lib->Sharpen(info.handle, need)) {
+      DropPictureTextures(info.handle);
+      tex = PictureTexture(info.handle, c.greyOut);
+    }
   }
   DrawMesh(CommandMesh(c, size), c.transform, tex);
   if (c.shine) DrawShine(c, tex);

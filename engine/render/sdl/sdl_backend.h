@@ -71,6 +71,7 @@ class SdlBackend : public RenderBackend {
   bool DrawRects(const Mesh& mesh, const Affine2& toScreen, SDL_Texture* texture);
   SDL_Texture* PictureTexture(uint64_t handle, bool grey);
   SDL_Texture* MakeTexture(SDL_Surface* surface);
+  void DropPictureTextures(uint64_t handle);
   void SetClip(const engine::DrawCommand& c);
   void EnsureTarget();
   void DropStale();

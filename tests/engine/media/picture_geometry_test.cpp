@@ -98,6 +98,27 @@ TEST_F(PictureLibraryTest, ErrorsNameWhatWasMissingOrUnreadable) {
   EXPECT_EQ(lib.Error("Common/red"), "");
 }
 
+TEST_F(PictureLibraryTest, SvgIsRasterisedAgainWhenShownBigger) {
+  PictureLibrary lib;
+  PictureInfo svg = lib.Find("Common/badge");
+  ASSERT_TRUE(svg.found);
+  EXPECT_FALSE(lib.Sharpen(svg.handle, 0.5f)) << "already sharp enough";
+  ASSERT_TRUE(lib.Sharpen(svg.handle, 3));
+  EXPECT_FLOAT_EQ(lib.RasterScale(svg.handle), 4) << "the next power of two";
+  SDL_Surface* s = lib.Surface(svg.handle);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->w, 256);
+  EXPECT_EQ(s->h, 128);
+  const auto* px = static_cast<const uint8_t*>(s->pixels) + s->pitch * 64 + 128 * 4;
+  EXPECT_EQ(px[1], 255);
+  EXPECT_EQ(lib.Find("Common/badge").size, (Vec2{64, 32})) << "its size in units stays";
+  EXPECT_FALSE(lib.Sharpen(svg.handle, 3)) << "once is enough";
+  EXPECT_TRUE(lib.Sharpen(svg.handle, 1000));
+  EXPECT_FLOAT_EQ(lib.RasterScale(svg.handle), 8) << "capped";
+  PictureInfo png = lib.Find("Common/red");
+  EXPECT_FALSE(lib.Sharpen(png.handle, 4)) << "a PNG has no more pixels to give";
+}
+
 TEST_F(PictureLibraryTest, DownloadedFileIsFoundOnceItArrives) {
   PictureLibrary lib;
   std::string file = (root_ / "cache_4f2a.png").string();

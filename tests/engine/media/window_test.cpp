@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "engine/core/assets.h"
 #include "engine/image/picture_library.h"
@@ -270,6 +271,30 @@ TEST_F(WindowTest, WindowEventsReachTheInputQueueInDesignUnits) {
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
   EXPECT_FALSE(backend_->PumpEvents(input)) << "closing the window ends the run";
+}
+
+TEST_F(WindowTest, AnSvgDrawnBigIsRasterisedSharp) {
+  std::ofstream(root_ / "Pics/dot.svg")
+      << "<svg xmlns='http://www.w3.org/2000/svg' width='32' height='32'><circle cx='16' cy='16' r='16' "
+         "fill='#ff0000'/></svg>";
+  DrawList list;
+  list.clearColor = Color::Black();
+  DrawCommand dot = At(DrawKind::Picture, 100, 100, 256, 256);  // 4 x 0.5 window pixels a unit
+  dot.picture = "Pics/dot";
+  list.commands.push_back(dot);
+  backend_->Render(list);
+  PictureLibrary* lib = GetPictureLibrary();
+  EXPECT_FLOAT_EQ(lib->RasterScale(lib->Find("Pics/dot").handle), 4);
+  Shot shot;
+  ASSERT_NO_FATAL_FAILURE(Capture(shot));
+  EXPECT_TRUE(Near(shot.At(114, 114), 255, 0, 0));
+  // Across the circle's edge the change is sharp: a few pixels, not a smear.
+  int soft = 0;
+  for (int x = 50; x < 114; ++x) {
+    SDL_Color c = shot.At(x, 114);
+    if (c.r > 20 && c.r < 235) ++soft;
+  }
+  EXPECT_LE(soft, 2);
 }
 
 TEST_F(WindowTest, RunawayScalesAreSkippedAndTheRestIsDrawn) {
