@@ -86,6 +86,36 @@ std::string FormatFloat(float value) {
   return s;
 }
 
+namespace {
+
+// Whether a decimal text without sign ("123.4E-5") stands for a value of 1 or more, judged by
+// where its first non-zero digit sits; for numbers too large or too small to be held at all.
+bool AtLeastOne(std::string_view s) {
+  const std::size_t e = s.find_first_of("eE");
+  const std::string_view mantissa = s.substr(0, e);
+  long long exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view ex = s.substr(e + 1);
+    const bool negative = !ex.empty() && ex.front() == '-';
+    if (!ex.empty() && (ex.front() == '-' || ex.front() == '+')) ex.remove_prefix(1);
+    auto r = std::from_chars(ex.data(), ex.data() + ex.size(), exponent);
+    if (r.ec == std::errc::result_out_of_range) return !negative;
+    if (exponent > 1'000'000'000'000LL) return !negative;  // far beyond any digit count
+    if (negative) exponent = -exponent;
+  }
+  const std::size_t point = mantissa.find('.');
+  const long long intDigits = static_cast<long long>(point == std::string_view::npos ? mantissa.size() : point);
+  long long position = 0;  // index of the digit among all digits of the mantissa
+  for (char c : mantissa) {
+    if (c == '.') continue;
+    if (c != '0') return intDigits - position - 1 + exponent >= 0;
+    ++position;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool ParseInt(std::string_view text, std::int64_t& out) {
   std::string_view s = TrimBlanks(text);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
@@ -115,7 +145,16 @@ bool ParseFloat(std::string_view text, float& out) {
   if (s.empty()) return false;
   float v = 0;
   auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
-  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
+  if (r.ptr != s.data() + s.size()) return false;
+  if (r.ec == std::errc::result_out_of_range) {
+    // A well-formed number beyond the float range: too large becomes an infinity, too small
+    // a zero, each with its sign, instead of making the whole text unreadable.
+    const bool negative = s.front() == '-';
+    const float huge = std::numeric_limits<float>::infinity();
+    out = AtLeastOne(negative ? s.substr(1) : s) ? (negative ? -huge : huge) : (negative ? -0.0f : 0.0f);
+    return true;
+  }
+  if (r.ec != std::errc()) return false;
   out = v;
   return true;
 }

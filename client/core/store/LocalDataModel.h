@@ -1,5 +1,6 @@
 #pragma once
 // Counters and settings kept only on this device.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ struct LocalDataModel {
   int previousRank = 0;
   int previousWeeklyRank = 0;
   int numberOfFinishedSet = 0;
+
+  // The day marks of `lastLoginDate` and `lastDateOfShowingUpdateDialog`: the local date and
+  // time in the short form "MM/dd/yyyy HH:mm", cut at the first blank, so one day always gives
+  // one text on this device ("03/05/2024"). Two marks are compared as plain text.
+  static std::string DateText(std::chrono::system_clock::time_point when);
+  static std::string TodayText() { return DateText(std::chrono::system_clock::now()); }
 
   template <class S, class V>
   static void Visit(S& s, V& v) {

@@ -2,8 +2,12 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <climits>
+#include <cmath>
 #include <csignal>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -409,9 +413,64 @@ TEST(StoreFile, NumberForms) {
     ASSERT_TRUE(Zekora::Serial::ParseFloat(text, back)) << text;
     EXPECT_EQ(back, value) << text;
   }
+  // Well-formed numbers beyond the float range are read as the nearest float value there is,
+  // as the JSON side does, so one of them cannot make a whole file unreadable.
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<std::pair<const char*, float>> outOfRange = {
+      {"1E+39", inf},       {"-1E+39", -inf},       {"123456e400", inf},     {"1e-50", 0.0f},
+      {"-0.5E-60", -0.0f},  {"0.000001e-45", 0.0f}, {"1000e-50", 0.0f},      {"0.0001e43", inf},
+      {"1e99999999999999999999", inf},              {"1e-99999999999999999999", 0.0f},
+  };
+  for (const auto& [text, value] : outOfRange) {
+    float back = 1;
+    ASSERT_TRUE(Zekora::Serial::ParseFloat(text, back)) << text;
+    EXPECT_EQ(back, value) << text;
+    EXPECT_EQ(std::signbit(back), std::signbit(value)) << text;
+  }
+  GameData d = LoadOrFail(Doc("<User><score>1E+39</score><coin>7</coin></User>"));
+  EXPECT_EQ(d.user.score, inf);
+  EXPECT_EQ(d.user.coin, 7);
+  for (const char* bad : {"1e", "e5", "1.2.3", "--1", "1e+", "0x10"}) {
+    float back = 0;
+    EXPECT_FALSE(Zekora::Serial::ParseFloat(bad, back)) << bad;
+  }
   EXPECT_EQ(Zekora::Serial::FormatFloat(std::numeric_limits<float>::infinity()), "INF");
   EXPECT_EQ(Zekora::Serial::FormatFloat(-std::numeric_limits<float>::infinity()), "-INF");
   EXPECT_EQ(Zekora::Serial::FormatFloat(std::numeric_limits<float>::quiet_NaN()), "NaN");
   EXPECT_EQ(DateTime::FromCivil(2024, 3, 5, 7, 8, 9, 1234567, true).ToIso(), "2024-03-05T07:08:09.1234567Z");
   EXPECT_EQ(DateTime::FromCivil(2024, 3, 5, 7, 8, 9, 0, false).ToIso(), "2024-03-05T07:08:09.0000000");
+}
+
+// Day marks follow the device's local clock: the same local day gives the same text, the next
+// local day another one, also where the day changes at a different hour than in UTC.
+TEST(StoreFile, DayMarksFollowTheLocalDay) {
+  const char* savedZone = std::getenv("TZ");
+  const std::string saved = savedZone ? savedZone : "";
+  auto at = [](int y, int mo, int d, int h, int mi) {
+    return DateTime::FromCivil(y, mo, d, h, mi, 0, 0, true).ToSystem();
+  };
+  struct Case {
+    const char* zone;
+    std::chrono::system_clock::time_point when;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"UTC0", at(2024, 3, 5, 0, 0), "03/05/2024"},
+      {"UTC0", at(2024, 3, 5, 23, 59), "03/05/2024"},
+      {"UTC0", at(2024, 12, 31, 23, 59), "12/31/2024"},
+      {"IRST-3:30", at(2024, 3, 5, 20, 29), "03/05/2024"},  // 23:59 in Tehran
+      {"IRST-3:30", at(2024, 3, 5, 20, 30), "03/06/2024"},  // past midnight there, still the 5th in UTC
+      {"EST5", at(2024, 3, 5, 4, 0), "03/04/2024"},
+  };
+  for (const Case& c : cases) {
+    setenv("TZ", c.zone, 1);
+    tzset();
+    EXPECT_EQ(Zekora::Models::LocalDataModel::DateText(c.when), c.text) << c.zone;
+  }
+  if (savedZone) setenv("TZ", saved.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
+  const std::string today = Zekora::Models::LocalDataModel::TodayText();
+  EXPECT_EQ(today.find(' '), std::string::npos);
+  EXPECT_EQ(today, Zekora::Models::LocalDataModel::DateText(std::chrono::system_clock::now()));
 }
