@@ -8,6 +8,7 @@
 #include "engine/app/demo.h"
 #include "client/core/web/ServerFlag.h"
 #include "client/matches/GameCardController.h"
+#include "client/matches/PlayMiniGameEntry.h"
 #include "client/shell/SmallControllers.h"
 #include "engine/core/registry.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   engine::App app("norvane");
   std::string server;
   app.cli().add_option("--server", server, "game server base address");
+  Zekora::Controllers::AddPlayMiniGameEntry(app);
   app.OnStart([](engine::App& a) {
     engine::RegisterDemoBehaviours(engine::ComponentRegistry::Global());
     Zekora::Controllers::RegisterShellComponents();
