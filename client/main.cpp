@@ -10,6 +10,7 @@
 #include "client/matches/GameCardController.h"
 #include "client/matches/PlayMiniGameEntry.h"
 #include "client/shell/SmallControllers.h"
+#include "client/shell/Startup.h"
 #include "engine/core/registry.h"
 
 #if defined(NORVANE_HAVE_MEDIA) && __has_include("engine/render/sdl/media_install.h")
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   engine::App app("norvane");
   std::string server;
   app.cli().add_option("--server", server, "game server base address");
+  app.OnStart(Zekora::Controllers::Startup);
   Zekora::Controllers::AddPlayMiniGameEntry(app);
   app.OnStart([](engine::App& a) {
     engine::RegisterDemoBehaviours(engine::ComponentRegistry::Global());
