@@ -138,10 +138,5 @@ CREATE TABLE video_rewards (
 )
 )SQL", nullptr});
 
-// What people recorded lately on one mini-game and difficulty, read when a bot plays.
-const bool registered_recent_values = register_migration({102, "recent values by mini-game", R"SQL(
-CREATE INDEX match_sets_recent ON match_sets (mini_game_id, difficulty, scoring, first_done, id)
-)SQL", nullptr});
-
 }  // namespace
 }  // namespace norvane::server

@@ -535,11 +535,14 @@ struct MatchOps {
   }
 
   // What people recorded lately on this mini-game and difficulty, when enough did.
+  // Only the last few thousand sets are looked at, so a rarely played
+  // mini-game never makes a bot read the whole table.
   std::optional<double> human_median(const SetRow& st) {
     auto rows = tx.query(
-        "SELECT s.first_value FROM match_sets s WHERE s.mini_game_id = ? AND s.difficulty = ? AND s.scoring = ? "
-        "AND s.first_done = 1 ORDER BY s.id DESC LIMIT 41",
-        {st.mini_game_id, std::int64_t{st.difficulty}, std::int64_t{st.scoring == Scoring::QuestionCount}});
+        "SELECT s.first_value FROM match_sets s WHERE s.id > ? AND s.mini_game_id = ? AND s.difficulty = ? AND "
+        "s.scoring = ? AND s.first_done = 1 ORDER BY s.id DESC LIMIT 41",
+        {st.id - 8000, st.mini_game_id, std::int64_t{st.difficulty},
+         std::int64_t{st.scoring == Scoring::QuestionCount}});
     if (rows.size() < 15) return std::nullopt;
     std::vector<double> v;
     for (const auto& r : rows) v.push_back(r.f64(0));
