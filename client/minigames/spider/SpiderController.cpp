@@ -138,6 +138,7 @@ void SpiderController::RenderQuestion() {
   for (int e = 0; e < n; ++e) {
     engine::Node* thread = world()->Instantiate(vertLine, node());
     if (thread == nullptr || thread->childCount() < 2) return;
+    thread->SetName("thread_" + std::to_string(e + 1));  // each thread is found by its own path
     thread->SetActive(true);
     thread->rect.anchoredPosition = {ThreadX(e, n, x0, x1), threadY};
     thread->rect.rotation = ThreadRotation(e, n, maxAngle);

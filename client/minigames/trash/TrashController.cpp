@@ -83,6 +83,7 @@ void TrashController::ConfigureBin(engine::Node* bin, int category) {
   if (auto* button = bin->GetComponent<engine::Button>())
     button->SetListener([this, category, bin] { VerifyAnswer(category, bin); });
   bins[category] = bin;
+  if (bin != middelRecycleBin) bin->SetName("bin_" + std::to_string(category));
 }
 
 void TrashController::RenderMiniGame() {
@@ -103,6 +104,7 @@ void TrashController::RenderMiniGame() {
   for (size_t i = 0; i < model.Trashes.size(); ++i) {
     engine::Node* piece = world()->Instantiate(trashPrfb, trashList);
     if (piece == nullptr) return;
+    piece->SetName("piece_" + std::to_string(i + 1));
     piece->rect.anchorMin = piece->rect.anchorMax = {0.5f, 1};
     piece->rect.anchoredPosition = SlotPosition(static_cast<int>(i));
     piece->rect.rotation = static_cast<float>(std::uniform_int_distribution<int>(-90, 89)(random));
