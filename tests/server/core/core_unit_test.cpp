@@ -217,6 +217,53 @@ TEST_P(Wallet, UniqueKeysAreReportedAsSuch) {
                server::UniqueViolation);
 }
 
+TEST(SharedDatabase, ServersStartingTogetherMigrateOnce) {
+  const auto url = PgCluster::get().new_database();
+  TempDir dir;
+  auto options = [&](int i) {
+    server::ServerOptions o;
+    o.host = "127.0.0.1";
+    o.port = 0;
+    o.data_dir = dir.path() + "/s" + std::to_string(i);
+    o.db = url;
+    o.threads = 4;
+    o.db_pool = 4;
+    o.hash_strength = server::HashStrength::Fast;
+    return o;
+  };
+  std::vector<std::unique_ptr<server::GameServer>> servers(3);
+  std::vector<std::string> errors(3);
+  std::vector<std::thread> starting;
+  for (int i = 0; i < 3; ++i) {
+    starting.emplace_back([&, i] {
+      try {
+        servers[static_cast<std::size_t>(i)] = std::make_unique<server::GameServer>(options(i));
+      } catch (const std::exception& e) {
+        errors[static_cast<std::size_t>(i)] = e.what();
+      }
+    });
+  }
+  for (auto& t : starting) t.join();
+  for (const auto& e : errors) ASSERT_EQ(e, "");
+  auto& store = servers[0]->app().store;
+  const auto twice = store.read([](server::Tx& tx) {
+    return tx.one("SELECT COUNT(*) FROM (SELECT version FROM schema_migrations GROUP BY version HAVING COUNT(*) > 1) d")->i64(0);
+  });
+  EXPECT_EQ(twice, 0);
+  EXPECT_EQ(store.read([](server::Tx& tx) { return tx.one("SELECT COUNT(*) FROM mini_games")->i64(0); }), 16);
+  // A player made through one server signs in through another.
+  const int a = servers[0]->start();
+  const int b = servers[1]->start();
+  httplib::Client ca("127.0.0.1", a), cb("127.0.0.1", b);
+  auto guest = ca.Get("/user_management/create_random_user/?start_coin=77");
+  ASSERT_TRUE(guest);
+  const auto token = json::parse(guest->body).at("auth_token").get<std::string>();
+  auto seen = cb.Get("/user_management/get_user_rank/", httplib::Headers{{"Authorization", "Token " + token}});
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->status, 200);
+  EXPECT_EQ(json::parse(seen->body).at("coin"), 77);
+}
+
 TEST(Tls, ServesHttpsWithTheGivenCertificate) {
   TempDir dir;
   const auto cert = dir.path() + "/cert.pem";
