@@ -5,7 +5,9 @@
 
 #include "client/core/helpers/Helper.h"
 #include "client/core/store/DataManager.h"
+#include "client/matches/PlaySettings.h"
 #include "client/shell/ShellUi.h"
+#include "client/shell/TopBarController.h"
 #include "engine/core/node.h"
 #include "engine/core/registry.h"
 #include "engine/render/pictures.h"
@@ -137,6 +139,12 @@ void GameCardController::SetDifficulty(const std::string& difficulty) {
 
 void RegisterGameCardController() {
   engine::ComponentRegistry::Global().Register<GameCardController>("GameCardController");
+  // The play button under a newly unlocked card starts a practice play of that mini-game,
+  // scored the way the A/B value says.
+  TopBarController::startExercisePlay = [](const Models::MiniGameTypeModel& game) {
+    int scoring = DataManager::gameData ? DataManager::gameData->remoteConfigs.scoringMethod : 0;
+    PlaySettings::StartPractice(game, PlaySettings::difficultyLevel, scoring);
+  };
 }
 
 }  // namespace Zekora::Controllers

@@ -447,11 +447,8 @@ void TopBarController::ShowNewGameDialog(const std::vector<int>& newGames) {
           if (bar == nullptr) return;
           if (bar->objLoading != nullptr) bar->objLoading->SetActive(true);
           Models::MiniGameTypeModel* game = Helpers::Helper::FindMiniGameByID(id);
-          if (game != nullptr && startExercisePlay) {
-            startExercisePlay(*game);
-          } else {
-            bar->world()->LoadSceneAsync("game");
-          }
+          if (game != nullptr && startExercisePlay) startExercisePlay(*game);
+          bar->world()->LoadSceneAsync("game");
         });
   }
   if (auto* closer = dlg->GetComponent<engine::Button>())

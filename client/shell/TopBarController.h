@@ -97,8 +97,8 @@ class TopBarController : public engine::Behaviour {
   std::string gameCardPrfb = "Common/GameCard";
   engine::Button* closeBtn = nullptr;
 
-  // Starts an exercise play of one newly unlocked mini-game (the play runner fills its play
-  // settings and loads the "game" scene). Unset: the "game" scene is loaded as it is.
+  // Fills the play settings for an exercise play of one newly unlocked mini-game; the play
+  // settings live with the game screen, which installs this. The bar then loads "game".
   static inline std::function<void(const Models::MiniGameTypeModel&)> startExercisePlay;
 
   void RefreshAll();

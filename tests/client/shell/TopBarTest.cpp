@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "client/core/web/WebService.h"
+#include "client/matches/PlaySettings.h"
 #include "client/shell/AudioController.h"
 #include "client/shell/TopBarController.h"
 #include "engine/ui/animator.h"
@@ -326,15 +327,10 @@ class NewGamesTest : public TopBarTest {
       g.id = id;
       g.name = "game" + std::to_string(id);
       g.persianName = "بازی";
+      g.answeringTime = 40.f + static_cast<float>(id);
       store().miniGameTypes.push_back(g);
     }
-    TopBarController::startExercisePlay = [this](const Zekora::Models::MiniGameTypeModel& g) { started.push_back(g.id); };
   }
-  void TearDown() override {
-    TopBarController::startExercisePlay = nullptr;
-    TopBarTest::TearDown();
-  }
-  std::vector<int> started;
 };
 
 TEST_F(NewGamesTest, OneNewGameGetsACardThatSettlesAndAPlayButton) {
@@ -358,10 +354,18 @@ TEST_F(NewGamesTest, OneNewGameGetsACardThatSettlesAndAPlayButton) {
   EXPECT_NEAR(cards[0]->rect.scale.y, 1.f, 1e-3);
   EXPECT_EQ(Played("Sounds/new_game"), 1u);
 
+  // The play button starts a practice play of the new mini-game, scored as the A/B value says.
+  using Zekora::Controllers::PlaySettings;
+  store().remoteConfigs.scoringMethod = 1;
+  PlaySettings::questionMode = PlaySettings::QuestionMode::Competition;
+  PlaySettings::miniGameTypeModel = {};
   engine::Node* play = dialogs[0]->Child(1)->Child(2);
   ASSERT_TRUE(play->activeSelf());
   ASSERT_TRUE(Click(play));
-  EXPECT_EQ(started, std::vector<int>{7});
+  EXPECT_EQ(PlaySettings::questionMode, PlaySettings::QuestionMode::Exercise);
+  EXPECT_EQ(PlaySettings::miniGameTypeModel.id, 7);
+  EXPECT_EQ(PlaySettings::scoringMethod, PlaySettings::ScoringMethod::QuestionCount);
+  EXPECT_FLOAT_EQ(PlaySettings::answeringTime, 47.f);
 }
 
 TEST_F(NewGamesTest, SeveralNewGamesHideThePlayButtonAndNoneShowsNothing) {
