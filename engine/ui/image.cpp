@@ -131,7 +131,8 @@ void Image::Draw(DrawContext& ctx) const {
   c.shinePhase = shinePhase;
   if (gradient) {
     c.gradient = gradientKind;
-    for (int i = 0; i < 4; ++i) c.gradientColors[i] = Tinted(gradientColors[i], ctx);
+    // The window multiplies these by `color`, which already carries the canvas-group fade.
+    for (int i = 0; i < 4; ++i) c.gradientColors[i] = gradientColors[i];
   }
 }
 

@@ -407,6 +407,13 @@ TEST(Image, DrawsItsFillSliceAndGradientOnlyWhenItsTypeAsksForThem) {
   EXPECT_FLOAT_EQ(c->slice[0], 12);
   EXPECT_EQ(c->gradient, GradientKind::Horizontal);
   EXPECT_EQ(c->gradientColors[0], (Color{1, 0, 0, 1}));
+
+  // The window multiplies the corner colours by the command's colour, so a group's
+  // fade must reach the command once, not twice.
+  n->AddComponent<CanvasGroup>()->alpha = 0.5f;
+  world.BuildDrawList(list);
+  c = CommandOf(list, n);
+  EXPECT_FLOAT_EQ(c->color.a * c->gradientColors[0].a, 0.5f);
 }
 
 // Knows one picture; everything else is missing.
