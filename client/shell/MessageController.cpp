@@ -103,7 +103,11 @@ void MessageController::ShowAlertDialog(Node* container, std::string title, std:
         ShowAlertDialog(where.Get(), title, message, buttonText, onButtonClick, true, false);
       }))
     return;
-  if (container == nullptr || container->world() == nullptr) return;
+  if (container == nullptr || container->world() == nullptr) {
+    // Nowhere to show it: the dialogs waiting behind it go on.
+    if (!showImmediately) ReleaseQueue();
+    return;
+  }
   engine::World& world = *container->world();
 
   Node* background = world.Instantiate(kDarkBackground, container);
@@ -152,7 +156,11 @@ void MessageController::ShowQuestionDialog(Node* container, std::string title, s
                            onPositiveButtonClick, onNegativeButtonCLick, closeDialogOnPositiveClick, true, false);
       }))
     return;
-  if (container == nullptr || container->world() == nullptr) return;
+  if (container == nullptr || container->world() == nullptr) {
+    // Nowhere to show it: the dialogs waiting behind it go on.
+    if (!showImmediately) ReleaseQueue();
+    return;
+  }
   engine::World& world = *container->world();
 
   Node* background = world.Instantiate(kDarkBackground, container);

@@ -222,6 +222,15 @@ TEST_F(MessageTest, DialogWhoseScreenWentAwayIsSkipped) {
   EXPECT_EQ(MessageController::messagesQueue.size(), 1u);
 }
 
+TEST_F(MessageTest, DialogAskedForWithoutAScreenDoesNotHoldTheQueue) {
+  MessageController::ShowAlertDialog(nullptr, "nowhere", "m", "ok", nullptr);
+  MessageController::ShowQuestionDialog(nullptr, "nowhere", "m", "yes", "no", nullptr, nullptr);
+  MessageController::ShowAlertDialog(canvas, "B", "m", "ok", nullptr);
+  Advance(0.1);
+  EXPECT_EQ(ShownTitle(), "B");
+  EXPECT_EQ(MessageController::messagesQueue.size(), 1u);
+}
+
 TEST_F(MessageTest, DialogThatVanishedWithItsScreenDoesNotHoldTheQueue) {
   struct Case {
     bool custom;
