@@ -1,0 +1,288 @@
+// The game screen against a small stand-in server with fixed replies: penalties, helps, the
+// end of a count-down, and the answers of the recording and try-again requests.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "client/core/store/DataManager.h"
+#include "client/core/web/WebService.h"
+#include "client/matches/GameController.h"
+#include "client/matches/TimerController.h"
+#include "client/minigames/spider/SpiderController.h"
+#include "client/shell/MessageController.h"
+#include "client/shell/SmallControllers.h"
+#include "engine/core/node.h"
+#include "engine/platform/audio.h"
+#include "engine/testing/driver.h"
+#include "engine/ui/button.h"
+#include "engine/ui/text.h"
+
+namespace play_test {
+namespace {
+
+using namespace Zekora::Controllers;
+using Project::Common::Controllers::DataManager;
+
+// Answers the game screen's requests with what the test sets.
+class StandIn {
+ public:
+  int setTimeStatus = 200;
+  std::string setTimeBody = R"({"status":"ok","can_try_again":true})";
+  int tryAgainStatus = 200;
+  std::string tryAgainBody = R"({"status":"ok","description":"","coin":0})";
+  std::string recordsBody = R"([{"time":3,"place":1},{"time":3,"place":1}])";
+  std::vector<std::string> paths;
+
+  StandIn() {
+    nlohmann::json qs = nlohmann::json::array();
+    for (int i = 0; i < 3; ++i)
+      qs.push_back({{"id", i + 1}, {"meta", 0}, {"is_special", false}, {"mover_item", false},
+                    {"data", R"({"id":1,"max_positions":2,"cobweb_position":[[0]],"fake_cobweb_position":[[]],"spider_position":0,"true_answer":1})"}});
+    questions_ = qs.dump();
+    server_.Get("/minigame/get_question/", [this](const httplib::Request& r, httplib::Response& res) {
+      Note(r);
+      res.set_content(questions_, "application/json");
+    });
+    server_.Get("/competition/set-handler/", [this](const httplib::Request& r, httplib::Response& res) {
+      Note(r);
+      res.status = setTimeStatus;
+      res.set_content(setTimeBody, "application/json");
+    });
+    server_.Put("/competition/try_again/", [this](const httplib::Request& r, httplib::Response& res) {
+      Note(r);
+      res.status = tryAgainStatus;
+      res.set_content(tryAgainBody, "application/json");
+    });
+    server_.Post("/minigame/add_exercise_record/", [this](const httplib::Request& r, httplib::Response& res) {
+      Note(r);
+      res.set_content(recordsBody, "application/json");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~StandIn() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  size_t Count(const std::string& path) {
+    std::lock_guard<std::mutex> lock(m_);
+    size_t n = 0;
+    for (auto& p : paths) n += p.rfind(path, 0) == 0;
+    return n;
+  }
+
+ private:
+  void Note(const httplib::Request& r) {
+    std::lock_guard<std::mutex> lock(m_);
+    paths.push_back(r.path);
+  }
+  httplib::Server server_;
+  std::thread thread_;
+  std::mutex m_;
+  std::string questions_;
+  int port_ = 0;
+};
+
+class GameScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("norvane-game-screen-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    DataManager::SetDataFolder(dir_.string());
+    DataManager::gameData = Zekora::Models::GameData{};
+    auto& data = *DataManager::gameData;
+    data.user.token = "t";
+    data.user.level = 1;
+    data.user.coin = 100;
+    data.config.CostHelpDecreaseWrongTime = 10;
+    data.config.HelpHelpDecreaseWrongTimeRatio = 0.5f;
+    data.config.CostHelpFreezeTime = 15;
+    data.config.HelpFreezeTimeSecond = 2;
+    data.config.costTryAgain = 40;
+    MessageController::ClearQueue();
+    Zekora::Web::WebService::BASE_URL = server.url();
+    Zekora::Web::WebService::baseUrlFixed = true;
+    engine::SetAudioDevice(std::make_shared<engine::SilentAudioDevice>());
+    RegisterShellComponents();
+    RegisterGameScreenComponents();
+    Zekora::Web::WebService::EnsurePumped(d.world());
+
+    Zekora::Models::MiniGameTypeModel spider;
+    spider.id = 1;
+    spider.name = "Spider";
+    spider.persianName = "عنکبوت";
+    spider.questionNumber = 3;
+    spider.wrongDelay = 2;
+    spider.isUnlocked = true;
+    PlaySettings::miniGameTypeModel = spider;
+    PlaySettings::questionMode = PlayEnums::QuestionMode::Competition;
+    PlaySettings::scoringMethod = PlayEnums::ScoringMethod::Time;
+    PlaySettings::difficultyLevel = PlayEnums::DifficultyMode::Easy;
+    PlaySettings::answeringTime = 0;
+    PlaySettings::setID = 5;
+    PlaySettings::game = Zekora::Models::GameModel{};
+    PlaySettings::game->id = 3;
+    PlaySettings::CanUseHelpWrongTime = true;
+    PlaySettings::CanUseHelpFreezeTime = true;
+  }
+  void TearDown() override {
+    MessageController::ClearQueue();
+    DataManager::gameData.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  bool RunUntil(const std::function<bool()>& ready, double seconds = 10) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (ready()) return true;
+      d.Advance(1.0 / 60);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return ready();
+  }
+  GameController* Play() {
+    EXPECT_TRUE(d.StartScene("game"));
+    GameController* game = GameController::instance;
+    if (game == nullptr) return nullptr;
+    EXPECT_TRUE(RunUntil([game] { return game->isQuestionsLoaded; }));
+    EXPECT_TRUE(d.Tap("Canvas/objMinigameTraining/btnStart")) << d.lastError();
+    spider = dynamic_cast<SpiderController*>(game->miniGame);
+    EXPECT_NE(spider, nullptr);
+    // The clock reads this test's time.
+    game->timer->now = [this] { return d.world().time(); };
+    game->timer->SetTimerOn(PlaySettings::answeringTime);
+    return game;
+  }
+  void Answer(bool right) {
+    int tap = right ? spider->question->trueAnswer : 1 - spider->question->trueAnswer;
+    ASSERT_TRUE(d.Tap(spider->ThreadButton(tap)->Path())) << d.lastError();
+  }
+  std::string Penalty(GameController* game) {
+    return game->wrongAnswerMessage->GetComponent<engine::Text>()->text();
+  }
+  static bool Shown(engine::Node* n) { return n != nullptr && n->activeInHierarchy(); }
+
+  StandIn server;
+  engine::TestDriver d;
+  SpiderController* spider = nullptr;
+
+ private:
+  std::filesystem::path dir_;
+};
+
+TEST_F(GameScreen, TimePenaltyShowsPlusAndLandsHalfASecondLaterHalvedAfterTheHelp) {
+  GameController* game = Play();
+  ASSERT_NE(game, nullptr);
+  EXPECT_TRUE(Shown(game->btnBack)) << "a competition player below level 2 may leave";
+  Answer(false);
+  EXPECT_EQ(Penalty(game), "<size=80>ﻪﯿﻧﺎﺛ  </size>+2");
+  d.Advance(0.4);
+  EXPECT_FLOAT_EQ(game->timer->totalDelay, 0);
+  d.Advance(0.15);
+  EXPECT_FLOAT_EQ(game->timer->totalDelay, 2);
+  EXPECT_FLOAT_EQ(game->totalDelayTime, 2);
+
+  ASSERT_TRUE(d.Tap("Canvas/clock/halfTimeBtn")) << d.lastError();
+  EXPECT_EQ(DataManager::gameData->user.coin, 90);
+  EXPECT_TRUE(Shown(game->timeShield));
+  EXPECT_TRUE(RunUntil([this] { return spider->isEnabled; }));
+  Answer(false);
+  d.Advance(0.6);
+  EXPECT_EQ(Penalty(game), "<size=80>ﻪﯿﻧﺎﺛ  </size>+1");
+  EXPECT_FLOAT_EQ(game->timer->totalDelay, 3);
+  ASSERT_FALSE(d.Tap("Canvas/clock/halfTimeBtn") && DataManager::gameData->user.coin != 90);
+  EXPECT_EQ(DataManager::gameData->user.coin, 90) << "the help is bought once";
+}
+
+TEST_F(GameScreen, CountDownPenaltyShowsMinusAtOnce) {
+  PlaySettings::scoringMethod = PlayEnums::ScoringMethod::QuestionCount;
+  PlaySettings::answeringTime = 30;
+  GameController* game = Play();
+  ASSERT_NE(game, nullptr);
+  Answer(false);
+  EXPECT_EQ(Penalty(game), "<size=80>ﻪﯿﻧﺎﺛ  </size>-2");
+  EXPECT_FLOAT_EQ(game->timer->totalDelay, 2);
+}
+
+TEST_F(GameScreen, FreezeHelpPausesTheClockForItsSecondsThenResumes) {
+  GameController* game = Play();
+  ASSERT_NE(game, nullptr);
+  d.Advance(1);
+  ASSERT_TRUE(d.Tap("Canvas/clock/btnFreezTime")) << d.lastError();
+  EXPECT_TRUE(PlaySettings::IsUseFreezTime);
+  EXPECT_EQ(DataManager::gameData->user.coin, 85);
+  float frozenAt = game->timer->totalTime;
+  d.Advance(1.9);
+  EXPECT_FALSE(game->timer->isTimerOn);
+  EXPECT_FLOAT_EQ(game->timer->totalTime, frozenAt);
+  d.Advance(0.2);
+  EXPECT_TRUE(game->timer->isTimerOn);
+  d.Advance(1);
+  EXPECT_NEAR(game->timer->totalTime, frozenAt + 1.1, 0.05) << "0.1 s after the freeze ended, then 1 s";
+}
+
+TEST_F(GameScreen, AlreadyRecordedSetLeavesTheBackButtonAndNoRestart) {
+  server.setTimeStatus = 409;
+  server.setTimeBody = R"({"status":"error","description":"recorded before"})";
+  GameController* game = Play();
+  ASSERT_NE(game, nullptr);
+  for (int q = 0; q < 3; ++q) {
+    ASSERT_TRUE(RunUntil([this] { return spider->isEnabled; }));
+    Answer(q != 1);
+  }
+  ASSERT_TRUE(RunUntil([game, this] { return server.Count("/competition/set-handler/") == 1 && !game->objLoading->activeSelf(); }));
+  EXPECT_TRUE(Shown(game->finishCanvas));
+  EXPECT_TRUE(Shown(game->btnBack));
+  EXPECT_FALSE(Shown(game->objResetButton));
+  EXPECT_EQ(game->ResultText("correct_number"), "2");
+  EXPECT_EQ(game->ResultText("incorrect_number"), "1");
+  EXPECT_EQ(game->ResultText("accuracy"), "66%");
+  EXPECT_EQ(DataManager::gameData->localData.numberOfFinishedSet, 1);
+}
+
+TEST_F(GameScreen, TryAgainAnswered202TakesTheServersBalanceAndBuysNothing) {
+  server.tryAgainStatus = 202;
+  server.tryAgainBody = R"({"status":"not enough","description":"","coin":7})";
+  GameController* game = Play();
+  ASSERT_NE(game, nullptr);
+  for (int q = 0; q < 3; ++q) {
+    ASSERT_TRUE(RunUntil([this] { return spider->isEnabled; }));
+    Answer(true);
+  }
+  ASSERT_TRUE(RunUntil([game] { return Shown(game->objResetButton); }));
+  EXPECT_EQ(game->objResetButton->Child(1)->GetComponent<engine::Text>()->text(), "40");
+  ASSERT_TRUE(d.Tap(game->objResetButton->Path())) << d.lastError();
+  ASSERT_TRUE(RunUntil([this] { return server.Count("/competition/try_again/") == 1 &&
+                                       DataManager::gameData->user.coin == 7; }));
+  d.Advance(0.1);
+  EXPECT_FALSE(game->isTryingAgain);
+  EXPECT_TRUE(Shown(game->finishCanvas));
+  EXPECT_TRUE(Shown(game->objResetButton));
+}
+
+TEST_F(GameScreen, CountDownRunningOutEndsThePlayWithNoAnswerText) {
+  PlaySettings::questionMode = PlayEnums::QuestionMode::Exercise;
+  PlaySettings::scoringMethod = PlayEnums::ScoringMethod::QuestionCount;
+  PlaySettings::answeringTime = 3;
+  GameController* game = Play();
+  ASSERT_NE(game, nullptr);
+  d.Advance(2.9);
+  EXPECT_TRUE(game->started);
+  d.Advance(0.2);
+  EXPECT_FALSE(game->started) << "the clock reached zero";
+  ASSERT_TRUE(RunUntil([this] { return server.Count("/minigame/add_exercise_record/") == 1; }));
+  ASSERT_TRUE(RunUntil([game] { return !game->objLoading->activeSelf(); }));
+  EXPECT_EQ(game->ResultText("mean_time"), "بدون پاسخ");
+  EXPECT_EQ(game->ResultText("accuracy"), "0%");
+  EXPECT_TRUE(Shown(game->scoresList));
+}
+
+}  // namespace
+}  // namespace play_test
