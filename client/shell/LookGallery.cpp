@@ -78,7 +78,8 @@ void LookGallery::Start() {
   if (show == "alert") {
     MessageController::ShowAlertDialog(canvas, "راهنما",
                                        "آفرین، بهت تبریک میگم بابت ارتقا سطح. بهت پیشنهاد میکنم که حتما شماره "
-                                       "موبایل یا ایمیلت رو ثبت کنی.",
+                                       "موبایل یا ایمیلت رو ثبت کنی تا اگر رمز حسابت رو فراموش کردی، ما "
+                                       "بتونیم کمکت کنیم.",
                                        "ﻪﺷﺎﺑ ", nullptr);
   } else if (show == "question") {
     MessageController::ShowQuestionDialog(canvas, "خروج", "مطمئنی میخوای از بازی بیرون بری؟", "ﻪﺷﺎﺑ ",
