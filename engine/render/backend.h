@@ -2,6 +2,7 @@
 // A render backend draws the frame's draw list and feeds the window's input back
 // to the engine. The core ships the headless one (records, draws nothing); the
 // media library provides the SDL window.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,11 @@ class RenderBackend {
 // Keeps a copy of the last draw list; draws nothing and has no window.
 class HeadlessBackend : public RenderBackend {
  public:
+  // Writes a draw list as a PNG without a window; installed by the media library so
+  // headless runs can still take screenshots. Unset in builds without it.
+  using FramePainter = std::function<bool(const DrawList&, const std::string&, std::string&)>;
+  static void SetFramePainter(FramePainter painter);
+
   bool PumpEvents(InputQueue&) override { return true; }
   void Render(const DrawList& list) override;
   bool Screenshot(const std::string& pngPath, std::string& error) override;

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <utility>
 
 #include "engine/render/backend.h"
 
@@ -9,9 +10,25 @@ void HeadlessBackend::Render(const DrawList& list) {
   ++frames_;
 }
 
+namespace {
+HeadlessBackend::FramePainter& Painter() {
+  static HeadlessBackend::FramePainter painter;
+  return painter;
+}
+}  // namespace
+
+void HeadlessBackend::SetFramePainter(FramePainter painter) { Painter() = std::move(painter); }
+
 bool HeadlessBackend::Screenshot(const std::string& pngPath, std::string& error) {
-  error = "the headless backend draws no pixels; cannot write " + pngPath;
-  return false;
+  if (!Painter()) {
+    error = "this build draws no pixels without a window; cannot write " + pngPath;
+    return false;
+  }
+  if (frames_ == 0) {
+    error = "no frame was drawn yet; cannot write " + pngPath;
+    return false;
+  }
+  return Painter()(last_, pngPath, error);
 }
 
 double HeadlessBackend::NowSeconds() const {

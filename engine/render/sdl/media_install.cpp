@@ -12,6 +12,7 @@
 #include "engine/particles/particle_effect.h"
 #include "engine/physics/body2d.h"
 #include "engine/render/sdl/media_demo.h"
+#include "engine/render/sdl/offscreen_shot.h"
 #include "engine/render/sdl/sdl_backend.h"
 #include "engine/text/rtl_text.h"
 #include "engine/text/shaped_layouter.h"
@@ -44,6 +45,10 @@ void Install() {
   r.Register<ShineEffect>("ShineEffect");
   r.Register<GreyOut>("GreyOut");
   r.Register<MediaDemo>("MediaDemo");
+
+  HeadlessBackend::SetFramePainter([](const DrawList& list, const std::string& file, std::string& error) {
+    return SaveFramePng(list, file, error);
+  });
 
   std::weak_ptr<MixerAudioDevice> weakAudio = audio;
   App::SetWindowBackendFactory(

@@ -10,6 +10,7 @@
 #include "engine/app/demo.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
+#include "engine/render/backend.h"
 #include "engine/render/sdl/media_install.h"
 #include "engine/render/sdl/offscreen_shot.h"
 
@@ -46,6 +47,31 @@ TEST(OffscreenShotTest, HeadlessFrameIsWrittenWithoutADisplay) {
   std::filesystem::remove(png);
   EXPECT_FALSE(media::SaveFramePng(frame, "/no/such/dir/x.png", error));
   EXPECT_NE(error.find("/no/such/dir/x.png"), std::string::npos) << error;
+}
+
+TEST(OffscreenShotTest, TheHeadlessBackendTakesScreenshotsOnceAFrameWasDrawn) {
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  media::Install();
+  RegisterDemoBehaviours(ComponentRegistry::Global());
+  auto png = std::filesystem::temp_directory_path() / ("headless_" + std::to_string(::getpid()) + ".png");
+  HeadlessBackend backend;
+  std::string error;
+  EXPECT_FALSE(backend.Screenshot(png.string(), error)) << "nothing was drawn yet";
+  EXPECT_FALSE(std::filesystem::exists(png));
+
+  World world;
+  world.SetBackend(&backend);
+  ASSERT_TRUE(world.LoadScene("demo"));
+  for (int i = 0; i < 10; ++i) world.Step(1.f / 60);
+  ASSERT_GT(backend.framesRendered(), 0);
+  ASSERT_TRUE(backend.Screenshot(png.string(), error)) << error;
+  SDL_Surface* s = IMG_Load(png.c_str());
+  ASSERT_NE(s, nullptr) << IMG_GetError();
+  EXPECT_EQ(s->w, 540);
+  EXPECT_EQ(s->h, 960);
+  SDL_FreeSurface(s);
+  std::filesystem::remove(png);
 }
 
 }  // namespace
