@@ -215,8 +215,17 @@ void MessageController::CloseQuestionDialog(Node* background, Node* dlg, bool is
 
 // ---- custom dialogs ---------------------------------------------------------------------
 
+void MessageController::Load(const nlohmann::json& j, engine::LoadContext& ctx) {
+  dialogPath_ = ctx.String(j, "DialogGB", dialogPath_);
+}
+
 void MessageController::Bind(engine::Binder& b) {
-  if (Ui::HasPart(node(), "DialogGB")) b("DialogGB", DialogGB);
+  if (!dialogPath_.empty()) {
+    DialogGB = node()->Find(dialogPath_);
+    if (DialogGB == nullptr) engine::LogWarning("MessageController on '" + node()->Path() + "': no panel at '" + dialogPath_ + "'");
+  } else if (Ui::HasPart(node(), "DialogGB")) {
+    b("DialogGB", DialogGB);
+  }
 }
 
 Node* MessageController::ResolvePanel() const {

@@ -70,9 +70,12 @@ class MessageController : public engine::Behaviour {
   // The dialog on screen was closed: drop it and show the next one waiting.
   static void ReleaseQueue();
 
+  // "DialogGB": the path below this object of the panel to animate.
+  void Load(const nlohmann::json& j, engine::LoadContext& ctx) override;
   void Bind(engine::Binder& b) override;
 
  private:
+  std::string dialogPath_;
   engine::Node* ResolvePanel() const;
   // Queue discipline: true when the caller must stop here because the dialog waits.
   static bool Enqueue(bool calledFromQueue, bool showImmediately, engine::NodeRef container,

@@ -178,6 +178,38 @@ TEST_F(MessageTest, CustomDialogWaitsItsTurnOpensAndReleasesTheQueue) {
   EXPECT_EQ(world->Find("Canvas/ContactUs"), nullptr);
 }
 
+TEST_F(MessageTest, SceneDialogsOpenAndCloseWithTheirPanel) {
+  for (const char* path : {"Common/ContactUs", "Common/DeveloperOptions", "Common/LevelUpBack",
+                           "Common/NewGameUnLocked"}) {
+    SCOPED_TRACE(path);
+    engine::Node* d = world->Instantiate(path, canvas);
+    ASSERT_NE(d, nullptr);
+    const std::string where = "Canvas/" + d->name();
+    auto* mc = d->GetComponent<MessageController>();
+    ASSERT_NE(mc, nullptr);
+    engine::Node* panel = d->FindChild("panel");
+    ASSERT_NE(panel, nullptr);
+    mc->ShowCustomDialog();
+    EXPECT_EQ(mc->dialog, panel);
+    // Starts stretched and clear, springs to its size and shows in 0.2 s.
+    auto* group = panel->GetComponent<engine::CanvasGroup>();
+    ASSERT_NE(group, nullptr);
+    EXPECT_FLOAT_EQ(panel->rect.scale.x, 1.4f);
+    EXPECT_FLOAT_EQ(panel->rect.scale.y, 1.2f);
+    EXPECT_FLOAT_EQ(group->alpha, 0.f);
+    Advance(0.25);
+    EXPECT_NEAR(group->alpha, 1.f, 1e-3);
+    Advance(1.0);
+    EXPECT_NEAR(panel->rect.scale.x, 1.f, 1e-3);
+    mc->CloseCustomDialog(true);
+    Advance(0.15);
+    EXPECT_LT(panel->rect.scale.x, 0.95f);
+    EXPECT_LT(group->alpha, 0.9f);
+    Advance(1.0);
+    EXPECT_EQ(world->Find(where), nullptr);
+  }
+}
+
 TEST_F(MessageTest, ImmediateCustomDialogLeavesTheQueueAlone) {
   engine::Node* custom = world->Instantiate("Common/ContactUs", canvas);
   auto* mc = custom->GetComponent<MessageController>();
