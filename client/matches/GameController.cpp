@@ -173,6 +173,8 @@ void GameController::GoToGame() {
     if (timer->timer != nullptr) timer->timer->SetText("0");
   }
   if (quizProgress != nullptr) quizProgress->DestroyQuestionIcons();
+  Show(node()->FindChild("progressBackground"), true);
+  Show(node()->FindChild("hint"), true);
   if (miniGameContainer != nullptr) {
     // The previous mini-game goes; the holder's first child is its backdrop.
     if (miniGameContainer->childCount() > 1) miniGameContainer->Child(1)->Destroy();
@@ -484,6 +486,9 @@ engine::Sequence GameController::Finish(std::string category, std::vector<uint64
   if (timer != nullptr && timer->timer != nullptr) world()->tweens().Colour(timer->timer->node(), engine::Color::White(), 1);
   Show(btnBack, false);
   Show(finishCanvas, true);
+  // The strip and the hint make room for the result and the big final time.
+  Show(node()->FindChild("progressBackground"), false);
+  Show(node()->FindChild("hint"), false);
   float t = timer != nullptr ? timer->GetTotalTime() : 0;
   SetText("mini_game_name", miniGameTypeModel.persianName);
   int n = correctAnswerNumber + mistakeAnswerNumber;

@@ -1,5 +1,6 @@
 #include "client/matches/QuizProgress.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "client/matches/PlaySettings.h"
@@ -38,9 +39,13 @@ size_t QuizProgress::MarkCount() const { return strip != nullptr ? strip->childC
 void QuizProgress::RenderQuestionIcons(int totalPoint, const std::vector<Models::QuestionModel>* questions, int,
                                        float) {
   if (PlaySettings::scoringMethod != PlayEnums::ScoringMethod::Time) return;
+  // Long plays get smaller marks, so the strip still holds them all.
+  float width = strip->Size().x;
+  float size = totalPoint > 0 ? std::min(58.f, width / static_cast<float>(totalPoint) - 8.f) : 58.f;
   for (int i = 0; i < totalPoint; ++i) {
     engine::Node* mark = world()->Instantiate(questionIconPrfb, strip);
     if (mark == nullptr) return;
+    if (size > 0 && size < 58.f) mark->SetSize({size, size});
     // A special question's mark is tinted in the challenge's colour.
     if (questions != nullptr && i < static_cast<int>(questions->size()) && (*questions)[static_cast<size_t>(i)].isSpecial)
       if (auto* image = Inner(mark)) image->color = engine::Color::FromBytes(255, 200, 40);

@@ -19,6 +19,8 @@
 #include "client/shell/SmallControllers.h"
 #include "engine/core/node.h"
 #include "engine/platform/audio.h"
+#include "engine/render/sdl/media_install.h"
+#include "engine/render/sdl/offscreen_shot.h"
 #include "engine/testing/driver.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
@@ -40,6 +42,8 @@ class PlayFlow : public ::testing::Test {
     MessageController::ClearQueue();
     Zekora::Web::WebService::BASE_URL = server.url();
     Zekora::Web::WebService::baseUrlFixed = true;
+    // Pictures and shaped text only matter to the saved screens.
+    if (std::getenv("NORVANE_PLAY_SHOTS") != nullptr) engine::media::Install();
     engine::SetAudioDevice(std::make_shared<engine::SilentAudioDevice>());
     RegisterShellComponents();
     Zekora::Web::WebService::EnsurePumped(d.world());
@@ -77,6 +81,14 @@ class PlayFlow : public ::testing::Test {
     return RunUntil([game] { return game->objLoading != nullptr && !game->objLoading->activeSelf() &&
                                     game->finishCanvas->activeSelf(); });
   }
+  // With NORVANE_PLAY_SHOTS set to a folder, the screens along the way are saved there to look at.
+  void Shot(const std::string& name) {
+    const char* folder = std::getenv("NORVANE_PLAY_SHOTS");
+    if (folder == nullptr) return;
+    std::string error;
+    if (!engine::media::SaveFramePng(d.world().lastDrawList(), std::string(folder) + "/" + name + ".png", error))
+      ADD_FAILURE() << error;
+  }
   std::string Result(GameController* game, const std::string& name) { return game->ResultText(name); }
   size_t RecordRows(GameController* game) {
     engine::Node* rows = game->scoresList->FindDescendant("rows");
@@ -106,11 +118,18 @@ TEST_F(PlayFlow, SpiderPracticeIsAnsweredRecordedAndRanked) {
     const int n = static_cast<int>(spider->allVertLines.size());
     const bool answerWrong = q % 3 == 1;
     const int tap = answerWrong ? (answer + 1) % n : answer;
+    if (q == 1) Shot("spider_play");
     ASSERT_TRUE(d.Tap(spider->ThreadButton(tap)->Path())) << d.lastError();
+    if (q == 1) {
+      d.Advance(0.5);
+      Shot("spider_wrong");
+    }
     (answerWrong ? wrong : right) += 1;
     d.Advance(0.1);
   }
   ASSERT_TRUE(Recorded(game));
+  d.Advance(2.5);
+  Shot("spider_result");
   EXPECT_EQ(Result(game, "correct_number"), std::to_string(right));
   EXPECT_EQ(Result(game, "incorrect_number"), std::to_string(wrong));
   EXPECT_EQ(Result(game, "accuracy"), std::to_string(right * 100 / total) + "%");
@@ -135,6 +154,7 @@ TEST_F(PlayFlow, TrashPracticeByDragsAndTapsIsRecorded) {
   for (int item = 0; item < total; ++item) {
     ASSERT_TRUE(RunUntil([trash] { return trash->isEnabled && trash->FrontPiece() != nullptr; }, 10)) << item;
     int expected = trash->question->TrashesCategory[static_cast<size_t>(trash->CurrentItemInQuestion())];
+    if (item == 1) Shot("trash_play");
     const bool answerWrong = item % 4 == 2;
     int chosen = expected;
     if (answerWrong)
@@ -152,6 +172,8 @@ TEST_F(PlayFlow, TrashPracticeByDragsAndTapsIsRecorded) {
     d.Advance(0.1);
   }
   ASSERT_TRUE(Recorded(game));
+  d.Advance(2.5);
+  Shot("trash_result");
   EXPECT_EQ(Result(game, "correct_number"), std::to_string(right));
   EXPECT_EQ(Result(game, "incorrect_number"), std::to_string(wrong));
   EXPECT_EQ(RecordRows(game), 1u);
