@@ -104,7 +104,8 @@ bool AtLeastOne(std::string_view s) {
     if (negative) exponent = -exponent;
   }
   const std::size_t point = mantissa.find('.');
-  const long long intDigits = static_cast<long long>(point == std::string_view::npos ? mantissa.size() : point);
+  const long long intDigits =
+      static_cast<long long>(point == std::string_view::npos ? mantissa.size() : point);
   long long position = 0;  // index of the digit among all digits of the mantissa
   for (char c : mantissa) {
     if (c == '.') continue;
