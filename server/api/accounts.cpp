@@ -219,9 +219,9 @@ void change_username_pass_route(Ctx& ctx) {
           throw ApiError(400, "رمز عبور فعلی اشتباه است.", std::nullopt, "wrong_password");
         }
       }
-      if (current && has_password && !new_password && !verify_password(*current, row->text(0))) {
-        throw ApiError(400, "رمز عبور فعلی اشتباه است.", std::nullopt, "wrong_password");
-      }
+      // A user name change needs no password. The profile screen keeps sending the
+      // current password it was given earlier, which is stale once the password was
+      // changed in the same screen, so it is not checked here.
       if (new_username) {
         auto other = find_by_username(tx, *new_username);
         if (other && *other != id) throw ApiError(400, name_taken, std::nullopt, "username_taken");

@@ -147,6 +147,8 @@ TEST_P(Startup, VersionRemoteConfigAndFlags) {
   } cases[] = {
       {"POST", "welcome", "true", 200},
       {"PUT", "go_to_ranking", "True", 200},
+      {"POST", "coin", "true", 200},  // tutorial hints without a flag of their own: the client
+      {"POST", "xp", "true", 200},    // resends a refused one forever
       {"POST", "pay_daily_prize", "true", 400},  // decided by the server alone
       {"POST", "no_such_flag", "true", 400},
       {"POST", "iq", "maybe", 400},
@@ -287,6 +289,12 @@ TEST_P(SignIn, PasswordChangeEndsOtherSessions) {
   EXPECT_EQ(srv->get("/user_management/get_user_rank/", second).status, 401);
   EXPECT_EQ(srv->post("/user_management/login/", {{"identifier", "changer"}, {"password", "old-password"}}).status, 403);
   EXPECT_EQ(srv->post("/user_management/login/", {{"identifier", "changer"}, {"password", "new-password"}}).status, 200);
+  // The profile screen sends the password it was given for the change again with a later
+  // user name change; that stale password must not refuse the new name.
+  auto renamed = srv->post("/user_management/change_username_pass/",
+                           {{"new_username", "changer_2"}, {"current_password", "old-password"}}, first);
+  ASSERT_EQ(renamed.status, 200) << renamed.raw;
+  EXPECT_EQ(renamed.body.at("username"), "changer_2");
 }
 
 TEST_P(SignIn, GuestBecomesRegisteredBySettingNameAndPassword) {
