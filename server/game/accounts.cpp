@@ -285,6 +285,11 @@ constexpr const char* info_flags[] = {
     "earned_mobile_prize", "is_rated",        "earned_email_prize",  "see_rival_time",    "decrease_wrong_time",
     "freeze_time",      "reaction"};
 
+// Tutorial steps the client marks as seen that have no flag of their own in the
+// start-up data (the coin and experience hints after the first match). They are
+// kept like the others; refusing them would make the client resend them forever.
+constexpr const char* tutorial_only_flags[] = {"coin", "xp"};
+
 // Flags the server alone decides.
 constexpr const char* server_flags[] = {"must_change_password", "pay_daily_prize", "earned_mobile_prize",
                                         "earned_email_prize"};
@@ -294,6 +299,7 @@ constexpr const char* server_flags[] = {"must_change_password", "pay_daily_prize
 bool client_flag(std::string_view key) {
   bool known = false;
   for (const char* f : info_flags) known = known || key == f;
+  for (const char* f : tutorial_only_flags) known = known || key == f;
   for (const char* f : server_flags) known = known && key != f;
   return known;
 }
