@@ -99,15 +99,34 @@ std::size_t code_points(const std::string& s) {
   return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
+// Length as the client's text field counts it: a character beyond the basic plane counts twice.
+std::size_t utf16_units(const std::string& s) {
+  std::size_t n = 0;
+  for (char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b & 0xC0) != 0x80) n += b >= 0xF0 ? 2 : 1;
+  }
+  return n;
+}
+
+// The longest user name a player can choose.
+constexpr std::size_t max_name_chars = 20;
+
 void search_route(Ctx& ctx) {
   const auto& rules = ctx.app.opts.rules;
   auto text = ctx.field("search").value_or("");
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  while (!text.empty() && text.front() == ' ') text.erase(0, 1);
-  if (code_points(text) < static_cast<std::size_t>(rules.search_min_chars)) {
+  // The search page sends every text of three characters or more and takes any refusal
+  // for a lost connection (it closes the page): only a shorter text is refused, and a
+  // text that cannot match a name (blanks around it, longer than any name) finds nobody.
+  if (utf16_units(text) < static_cast<std::size_t>(rules.search_min_chars)) {
     throw ApiError(400, "حداقل سه کاراکتر وارد کنيد");
   }
-  if (text.size() > 64) throw bad_field("search");
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+  if (code_points(text) < static_cast<std::size_t>(rules.search_min_chars) || code_points(text) > max_name_chars) {
+    ctx.json(json::array());
+    return;
+  }
   ctx.json(ctx.app.store.read([&](Tx& tx) {
     json out = json::array();
     for (const auto& r : tx.query(

@@ -274,6 +274,11 @@ TEST_P(Profile, SearchIsCaseInsensitiveBoundedAndLiteral) {
       {"odd_", 200, 1},      // "_" is a letter here, not a wildcard
       {"%25%25%25", 200, 0},
       {"nobody", 200, 0},
+      // Three characters for the search page, which closes itself on any refusal.
+      {"pl%20", 200, 0},
+      {"%20%20%20", 200, 0},
+      {"%F0%9F%98%80a", 200, 0},  // an emoji counts as two characters there
+      {std::string(300, 'p'), 200, 0},
   };
   for (const auto& c : cases) {
     auto a = srv->get("/user_management/search_in_users/?search=" + c.query, token);
