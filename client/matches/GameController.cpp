@@ -18,6 +18,7 @@
 #include "client/shell/GameAnalytics.h"
 #include "client/shell/MessageController.h"
 #include "client/shell/ShellUi.h"
+#include "client/shell/TutorialController.h"
 #include "engine/core/assets.h"
 #include "engine/core/log.h"
 #include "engine/core/node.h"
@@ -95,6 +96,36 @@ void GameController::Bind(engine::Binder& b) {
   if (timer == nullptr) timer = node()->GetComponent<TimerController>();
   if (quizProgress == nullptr) quizProgress = node()->GetComponent<QuizProgress>();
   if (gameThemeController == nullptr) gameThemeController = node()->GetComponent<GameThemeController>();
+  if (auto* t = node()->FindDescendant("tutorial")) tutorialController = t->GetComponent<TutorialController>();
+}
+
+namespace {
+bool Active(const std::string& key) {
+  auto& a = TutorialController::activeTutorials;
+  return std::find(a.begin(), a.end(), key) != a.end();
+}
+void Release(const std::string& key) {
+  auto& a = TutorialController::activeTutorials;
+  a.erase(std::remove(a.begin(), a.end(), key), a.end());
+}
+}  // namespace
+
+void GameController::Tutorial(engine::Node* item, const std::string& key, float delay, float backAlpha, bool* flag,
+                              bool addKey) {
+  if (tutorialController == nullptr || item == nullptr) return;
+  if (addKey) TutorialController::activeTutorials.push_back(key);
+  tutorialController->ShowTutorial(mainContainer, item, TutorialController::Type::ForceClick, key, nullptr, true, delay,
+                                   [flag, key, addKey] {
+                                     *flag = true;
+                                     Save();
+                                     if (addKey) Release(key);
+                                   },
+                                   backAlpha);
+}
+
+engine::Sequence GameController::Later(float seconds, std::function<void()> fn) {
+  co_await engine::Wait(seconds);
+  if (fn) fn();
 }
 
 void GameController::Awake() {
@@ -104,6 +135,9 @@ void GameController::Awake() {
   if (timer != nullptr && timer->bar != nullptr)
     timer->bar->node()->SetActive(scoringMethod == ScoringMethod::QuestionCount);
   Show(halfTimeBtn, CanUseHelpWrongTime);
+  auto& info = Data().information;
+  if (CanUseHelpWrongTime && !info.decreaseWrongTime && info.freezeTime && !Active("decrease_wrong_time"))
+    Tutorial(halfTimeBtn, "decrease_wrong_time", 0, 0.7f, &info.decreaseWrongTime, true);
   Show(objMinigameTraining, true);
   // The name is ordinary text and is shaped; the word after it is stored shaped and is drawn
   // as stored beside it.
@@ -365,7 +399,15 @@ void GameController::TurnOffTimer() {
   if (timer != nullptr) timer->SetTimerOff();
 }
 
-void GameController::ShowFreezeTimeTutorial(int, int) {}
+void GameController::ShowFreezeTimeTutorial(int currentQuestionNumber, int totalQuestionNumber) {
+  auto& info = Data().information;
+  if (info.freezeTime || currentQuestionNumber >= totalQuestionNumber || !info.createSecGame || !CanUseHelpFreezeTime ||
+      Active("freeze_time") || freezeSpent_)
+    return;
+  // With the old tutorials the clock waits; the freeze help's end starts it again.
+  if (Data().remoteConfigs.tutorialType == "old" && timer != nullptr) timer->PauseTime();
+  Tutorial(btnFreezTime, "freeze_time", 0, 0.7f, &info.freezeTime, true);
+}
 
 void GameController::PlaySound(const std::string& clip, float volume) {
   if (AudioController::IsMusicOn()) engine::GetAudioDevice().PlayEffect(clip, volume);
@@ -623,7 +665,22 @@ void GameController::AfterCompetitionRecorded(bool success, bool canTryAgain, fl
       Design("MiniGame:Competition:QuestionCount:" + suffix, trueQC);
   }
   Show(btnBack, true);
+  auto& info = Data().information;
   if (canTryAgain) {
+    if (!info.restartSet || Data().remoteConfigs.tutorialType == "new") {
+      float rival = 0;
+      if (currentSet && game)
+        rival = Data().user.IsSameUser(game->firstPlayer) ? currentSet->secondPlayerTime : currentSet->firstPlayerTime;
+      float mine = scoringMethod == ScoringMethod::QuestionCount ? static_cast<float>(trueQC) : answerTime;
+      bool rivalBetter = Data().remoteConfigs.scoringMethod == 0 ? rival < mine : rival > mine;
+      if (rival != 0 && rivalBetter)
+        world()->StartSequence(node(), Later(0.5f, [this, &info] {
+                                 if (objResetButton != nullptr)
+                                   if (auto* image = objResetButton->GetComponent<engine::Image>()) image->shine = true;
+                                 Tutorial(objResetButton, "restart_set", 2, 1, &info.restartSet, false);
+                               }),
+                               "restart tutorial");
+    }
     Show(objResetButton, true);
     if (auto* b = objResetButton != nullptr ? objResetButton->GetComponent<engine::Button>() : nullptr)
       b->SetListener([this] { TryAgainInCompetition(); });
@@ -635,6 +692,8 @@ void GameController::AfterCompetitionRecorded(bool success, bool canTryAgain, fl
   }
   Show(objLoading, false);
   Show(objLoadingText, false);
+  if (!info.finishFirstSet && !Active("finish_first_set"))
+    Tutorial(btnBack, "finish_first_set", 3, 0.9f, &info.finishFirstSet, true);
   if (!isTryingAgain) {
     Data().localData.numberOfFinishedSet += 1;
     Design("NumbersOfPlayedSets:" + std::to_string(Data().localData.numberOfFinishedSet));
@@ -744,6 +803,8 @@ void GameController::ResetButtonOnClick() {
 }
 
 void GameController::GoToHome() {
+  Release("freeze_time");
+  Release("decrease_wrong_time");
   Show(objLoading2, true);
   CanUseHelpFreezeTime = false;
   CanUseHelpWrongTime = false;

@@ -26,6 +26,7 @@ namespace Zekora::Controllers {
 class TimerController;
 class QuizProgress;
 class GameThemeController;
+class TutorialController;
 
 class GameController : public engine::Behaviour, public PlaySettings, public MiniGameRunner {
  public:
@@ -78,6 +79,7 @@ class GameController : public engine::Behaviour, public PlaySettings, public Min
   TimerController* timer = nullptr;
   QuizProgress* quizProgress = nullptr;
   GameThemeController* gameThemeController = nullptr;
+  TutorialController* tutorialController = nullptr;
   std::string scoreItem = "MiniGames/Parts/ScoreItem";
   std::string objTrueIcon = "MiniGames/Parts/TrueIcon";
   std::string objFalseIcon = "MiniGames/Parts/FalseIcon";
@@ -136,7 +138,10 @@ class GameController : public engine::Behaviour, public PlaySettings, public Min
   engine::Sequence Marks(std::vector<uint64_t> falseObjs, std::vector<uint64_t> trueObjs, float pause,
                          std::function<void()> onFinish);
   engine::Sequence Finish(std::string category, std::vector<uint64_t> deletable, int special, int movers);
+  // Shows the tutorial `key` on `item`; its close sets `flag`, saves and lets the key go.
+  void Tutorial(engine::Node* item, const std::string& key, float delay, float backAlpha, bool* flag, bool addKey);
   engine::Sequence FreezeEnd(float seconds);
+  engine::Sequence Later(float seconds, std::function<void()> fn);
   bool halfTimeSpent_ = false;
   bool freezeSpent_ = false;
   int pieTween_ = 0;

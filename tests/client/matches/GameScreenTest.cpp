@@ -106,6 +106,7 @@ class GameScreen : public ::testing::Test {
     data.config.CostHelpFreezeTime = 15;
     data.config.HelpFreezeTimeSecond = 2;
     data.config.costTryAgain = 40;
+    data.information.finishFirstSet = true;  // no tutorial over the result panel
     MessageController::ClearQueue();
     Zekora::Web::WebService::BASE_URL = server.url();
     Zekora::Web::WebService::baseUrlFixed = true;
@@ -282,6 +283,26 @@ TEST_F(GameScreen, CountDownRunningOutEndsThePlayWithNoAnswerText) {
   EXPECT_EQ(game->ResultText("mean_time"), "بدون پاسخ");
   EXPECT_EQ(game->ResultText("accuracy"), "0%");
   EXPECT_TRUE(Shown(game->scoresList));
+}
+
+TEST_F(GameScreen, FreeRestartInPracticeAsksAgainAndStartsAtOnce) {
+  PlaySettings::questionMode = PlayEnums::QuestionMode::Exercise;
+  GameController* game = Play();
+  ASSERT_NE(game, nullptr);
+  EXPECT_TRUE(Shown(game->btnBack)) << "practice players may always leave";
+  for (int q = 0; q < 3; ++q) {
+    ASSERT_TRUE(RunUntil([this] { return spider->isEnabled; }));
+    Answer(q == 0);
+  }
+  ASSERT_TRUE(RunUntil([game] { return Shown(game->objResetButton); }));
+  EXPECT_EQ(server.Count("/minigame/get_question/"), 1u);
+  ASSERT_TRUE(d.Tap(game->objResetButton->Path())) << d.lastError();
+  EXPECT_TRUE(game->isTryingAgain);
+  ASSERT_TRUE(RunUntil([game] { return game->started; })) << "a restart skips the start button";
+  EXPECT_EQ(server.Count("/minigame/get_question/"), 2u);
+  EXPECT_FALSE(Shown(game->finishCanvas));
+  EXPECT_EQ(PlaySettings::correctAnswerNumber, 0);
+  EXPECT_FLOAT_EQ(game->totalDelayTime, 0);
 }
 
 }  // namespace
