@@ -163,8 +163,13 @@ void ImageLoader::Finished(const std::string& url, HttpResponse response) {
   }
   if (!ec) std::filesystem::rename(temporary, picture->file, ec);
   if (ec) {
-    std::filesystem::remove(temporary, ec);
-    engine::LogWarning("Image not cached on disk: " + url);
+    // Targets show pictures from their file: one that could not be kept would show nothing
+    // in place of what the target had, so the targets are left alone and a later ask
+    // downloads it again.
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    engine::LogWarning("Image not loaded: " + url + " could not be kept on disk (" + ec.message() + ")");
+    return;
   }
 
   memory_[url] = picture;

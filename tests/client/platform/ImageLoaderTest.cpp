@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "TestServer.h"
 #include "engine/core/log.h"
@@ -91,17 +92,33 @@ TEST_F(ImageLoaderTest, TheDiskCacheServesALaterRunWithoutTheNetwork) {
 }
 
 TEST_F(ImageLoaderTest, AFailedOrNonPictureDownloadLeavesTheTargetAsItWas) {
-  for (const char* path : {"/page", "/gone"}) {
-    SCOPED_TRACE(path);
-    ImageLoader loader(http, folder);
+  // A file where the cache folder should be: the picture arrives but cannot be kept.
+  const fs::path blocked = folder / "blocked";
+  struct Case {
+    const char* path;
+    fs::path cache;
+  };
+  const std::vector<Case> cases = {{"/page", folder}, {"/gone", folder}, {"/pic.png", blocked / "images"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    fs::create_directories(folder);
+    std::ofstream(blocked) << "not a folder";
+    ImageLoader loader(http, c.cache);
     engine::LogCapture log;
     int calls = 0;
-    const std::string url = server.url() + path;
+    const std::string url = server.url() + c.path;
     loader.Load(url, [&](auto) { ++calls; });
     ASSERT_TRUE(Pump(loader));
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(log.Contains("Image not loaded: " + url));
     EXPECT_FALSE(fs::exists(loader.CachePath(url)));
+    // Nothing was kept in memory either: the next ask downloads it again.
+    const std::size_t before = server.count(c.path);
+    loader.Load(url, [&](auto) { ++calls; });
+    EXPECT_EQ(loader.downloadsInFlight(), 1u);
+    ASSERT_TRUE(Pump(loader));
+    EXPECT_EQ(server.count(c.path), before + 1);
+    EXPECT_EQ(calls, 0);
   }
 }
 
