@@ -25,6 +25,9 @@ class PictureTargetTest : public ::testing::Test {
     server.server().Get("/avatar.png", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(kPng, "image/png");
     });
+    server.server().Get("/other.png", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(kPng, "image/png");
+    });
     server.server().Get("/portal", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("<html>sign in to the wifi</html>", "text/html");
     });
@@ -113,6 +116,44 @@ TEST_F(PictureTargetTest, ATargetDestroyedWhileWaitingIsLeftAloneAndTheOthersAre
   world.Step(1.0f);
   EXPECT_EQ(kept->file, loader.CachePath(url).string());
   EXPECT_FLOAT_EQ(kept->color.a, 0.8f);
+}
+
+// A target given another address before the first picture arrived (a recycled list cell)
+// ends with the picture it was given last, whichever arrives first.
+TEST_F(PictureTargetTest, TheLastAddressGivenToATargetWins) {
+  const std::string first = server.url() + "/avatar.png";
+  const std::string last = server.url() + "/other.png";
+  struct Case {
+    const char* name;
+    bool lastAlreadyHere;
+  };
+  for (const Case c : {Case{"the last one already in memory", true}, Case{"both on their way", false}}) {
+    SCOPED_TRACE(c.name);
+    ImageLoader fresh{http, folder / c.name};
+    if (c.lastAlreadyHere) {
+      fresh.Load(last, nullptr);
+      ASSERT_TRUE(testing_support::PumpUntil(http, [&] { return fresh.downloadsInFlight() == 0; }));
+    }
+    engine::RawImage* cell = MakeTarget(std::string("cell ") + c.name);
+    ShowPicture(fresh, cell, first);
+    ShowPicture(fresh, cell, last);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (fresh.downloadsInFlight() > 0 && std::chrono::steady_clock::now() < deadline) {
+      http.Wait(5);
+      world.Step(0);
+    }
+    world.Step(0);
+    EXPECT_EQ(cell->file, fresh.CachePath(last).string());
+    // The cell is free for a new address afterwards.
+    ShowPicture(fresh, cell, first);
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (fresh.downloadsInFlight() > 0 && std::chrono::steady_clock::now() < deadline) {
+      http.Wait(5);
+      world.Step(0);
+    }
+    world.Step(0);
+    EXPECT_EQ(cell->file, fresh.CachePath(first).string());
+  }
 }
 
 }  // namespace
