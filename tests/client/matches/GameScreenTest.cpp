@@ -63,6 +63,7 @@ class StandIn {
       Note(r);
       res.set_content(recordsBody, "application/json");
     });
+    server_.set_keep_alive_timeout(1);  // the client keeps its connection; stop soon anyway
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
   }
