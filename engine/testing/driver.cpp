@@ -132,6 +132,11 @@ void TestDriver::PressBack() {
   Frame();
 }
 
+bool TestDriver::Screenshot(const std::string& pngPath) {
+  lastError_.clear();
+  return backend_.Screenshot(pngPath, lastError_);
+}
+
 std::string TestDriver::TextOf(std::string_view path) const {
   Node* n = Find(path);
   if (!n) return {};

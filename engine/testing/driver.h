@@ -56,7 +56,11 @@ class TestDriver {
   Vec2 ScreenPosition(std::string_view path) const;
   Vec2 WorldPosition(std::string_view path) const;
 
-  // Why the last Tap/Drag/Type returned false.
+  // Writes the last frame as PNG (needs the media library's off-screen painter);
+  // false with the reason in lastError().
+  bool Screenshot(const std::string& pngPath);
+
+  // Why the last Tap/Drag/Type/Screenshot returned false.
   const std::string& lastError() const { return lastError_; }
 
  private:

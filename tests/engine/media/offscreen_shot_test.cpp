@@ -13,6 +13,7 @@
 #include "engine/render/backend.h"
 #include "engine/render/sdl/media_install.h"
 #include "engine/render/sdl/offscreen_shot.h"
+#include "engine/testing/driver.h"
 
 namespace engine {
 namespace {
@@ -72,6 +73,15 @@ TEST(OffscreenShotTest, TheHeadlessBackendTakesScreenshotsOnceAFrameWasDrawn) {
   EXPECT_EQ(s->h, 960);
   SDL_FreeSurface(s);
   std::filesystem::remove(png);
+
+  TestDriver driver;
+  ASSERT_TRUE(driver.StartScene("demo"));
+  driver.Advance(0.2);
+  ASSERT_TRUE(driver.Screenshot(png.string())) << driver.lastError();
+  EXPECT_TRUE(std::filesystem::exists(png));
+  std::filesystem::remove(png);
+  EXPECT_FALSE(driver.Screenshot("/no/such/dir/x.png"));
+  EXPECT_NE(driver.lastError().find("/no/such/dir/x.png"), std::string::npos) << driver.lastError();
 }
 
 }  // namespace
