@@ -21,6 +21,9 @@ struct Hooks {
   std::function<nlohmann::json(Tx&, std::int64_t user_id)> current_challenge;
   // Call after a transaction that ended a player's sessions has committed.
   std::function<void(std::int64_t user_id)> tokens_revoked;
+  // Work that comes due with time (bots, time-outs, ends of weeks); the
+  // running server calls it about once a second from a thread of its own.
+  std::function<void()> every_second;
 };
 
 struct App {

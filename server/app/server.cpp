@@ -149,8 +149,37 @@ int GameServer::bind() {
   return port;
 }
 
+// Calls the areas' timed work once a second while the server serves; a failure
+// is logged and the next second tries again.
+void GameServer::start_ticker() {
+  if (ticker_.joinable() || !app_->hooks.every_second) return;
+  ticker_stop_ = false;
+  ticker_ = std::thread([this] {
+    std::unique_lock lock(ticker_mu_);
+    while (!ticker_cv_.wait_for(lock, std::chrono::seconds(1), [this] { return ticker_stop_; })) {
+      lock.unlock();
+      try {
+        app_->hooks.every_second();
+      } catch (const std::exception& e) {
+        spdlog::error("timed work failed: {}", e.what());
+      }
+      lock.lock();
+    }
+  });
+}
+
+void GameServer::stop_ticker() {
+  {
+    std::lock_guard lock(ticker_mu_);
+    ticker_stop_ = true;
+  }
+  ticker_cv_.notify_all();
+  if (ticker_.joinable()) ticker_.join();
+}
+
 int GameServer::start() {
   const int port = bind();
+  start_ticker();
   thread_ = std::thread([this] { http_->listen_after_bind(); });
   while (!http_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return port;
@@ -160,11 +189,13 @@ int GameServer::run() {
   const int port = bind();
   spdlog::info("norvane-server listening on {}:{} ({})", app_->opts.host, port,
                app_->opts.tls_cert.empty() ? "http" : "https");
+  start_ticker();
   http_->listen_after_bind();
   return port;
 }
 
 void GameServer::stop() {
+  stop_ticker();
   if (http_) http_->stop();
   if (thread_.joinable()) thread_.join();
 }

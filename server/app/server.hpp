@@ -2,7 +2,9 @@
 // and the database, migrated at start-up.
 #pragma once
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "server/app/app.hpp"
@@ -40,6 +42,8 @@ class GameServer {
  private:
   int bind();
   Reply serve_media(const std::string& path) const;
+  void start_ticker();
+  void stop_ticker();
 
   std::unique_ptr<Store> store_;
   std::shared_ptr<const Clock> clock_;
@@ -49,6 +53,10 @@ class GameServer {
   Router router_;
   std::unique_ptr<httplib::Server> http_;
   std::thread thread_;
+  std::thread ticker_;
+  std::mutex ticker_mu_;
+  std::condition_variable ticker_cv_;
+  bool ticker_stop_ = false;
   int port_ = 0;
 };
 
