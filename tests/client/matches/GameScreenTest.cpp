@@ -15,6 +15,7 @@
 #include "client/matches/GameController.h"
 #include "client/matches/TimerController.h"
 #include "client/minigames/spider/SpiderController.h"
+#include "client/shell/GameAnalytics.h"
 #include "client/shell/MessageController.h"
 #include "client/shell/SmallControllers.h"
 #include "engine/core/node.h"
@@ -28,6 +29,38 @@ namespace {
 
 using namespace Zekora::Controllers;
 using Project::Common::Controllers::DataManager;
+
+// Keeps the design events the screen raises.
+class DesignEvents : public Zekora::Platform::AnalyticsService {
+ public:
+  std::vector<std::pair<std::string, std::optional<double>>> events;
+  std::vector<std::string> spent;
+  void SetCustomUserId(const std::string&) override {}
+  void SetCustomDimension(int, const std::string&) override {}
+  void Initialize() override {}
+  void DesignEvent(const std::string& id, std::optional<double> v) override { events.emplace_back(id, v); }
+  void ResourceEvent(Zekora::Platform::ResourceFlow, const std::string&, double amount, const std::string& type,
+                     const std::string& item) override {
+    spent.push_back(type + ":" + item + ":" + std::to_string(static_cast<int>(amount)));
+  }
+  void ProgressionEvent(Zekora::Platform::ProgressionStatus, const std::string&, const std::string&, const std::string&,
+                        std::optional<int>) override {}
+  void ErrorEvent(Zekora::Platform::ErrorSeverity, const std::string&) override {}
+  void AdEvent(Zekora::Platform::AdAction, Zekora::Platform::AdType, const std::string&, const std::string&) override {}
+  void StartTimer(const std::string&) override {}
+  void PauseTimer(const std::string&) override {}
+  void ResumeTimer(const std::string&) override {}
+  std::optional<long long> StopTimer(const std::string&) override { return std::nullopt; }
+  Zekora::Platform::RemoteConfigStore& RemoteConfigs() override { return store_; }
+  std::optional<double> Value(const std::string& id) const {
+    for (auto& [k, v] : events)
+      if (k == id) return v.value_or(-1);
+    return std::nullopt;
+  }
+
+ private:
+  Zekora::Platform::RemoteConfigStore store_;
+};
 
 // Answers the game screen's requests with what the test sets.
 class StandIn {
@@ -112,6 +145,7 @@ class GameScreen : public ::testing::Test {
     Zekora::Web::WebService::BASE_URL = server.url();
     Zekora::Web::WebService::baseUrlFixed = true;
     engine::SetAudioDevice(std::make_shared<engine::SilentAudioDevice>());
+    GameAnalytics::service = &analytics;
     RegisterShellComponents();
     RegisterGameScreenComponents();
     Zekora::Web::WebService::EnsurePumped(d.world());
@@ -135,6 +169,7 @@ class GameScreen : public ::testing::Test {
     PlaySettings::CanUseHelpFreezeTime = true;
   }
   void TearDown() override {
+    GameAnalytics::service = nullptr;
     MessageController::ClearQueue();
     DataManager::gameData.reset();
     std::error_code ec;
@@ -172,6 +207,7 @@ class GameScreen : public ::testing::Test {
   static bool Shown(engine::Node* n) { return n != nullptr && n->activeInHierarchy(); }
 
   StandIn server;
+  DesignEvents analytics;
   engine::TestDriver d;
   SpiderController* spider = nullptr;
 
@@ -201,6 +237,7 @@ TEST_F(GameScreen, TimePenaltyShowsPlusAndLandsHalfASecondLaterHalvedAfterTheHel
   EXPECT_FLOAT_EQ(game->timer->totalDelay, 3);
   ASSERT_FALSE(d.Tap("Canvas/clock/halfTimeBtn") && DataManager::gameData->user.coin != 90);
   EXPECT_EQ(DataManager::gameData->user.coin, 90) << "the help is bought once";
+  EXPECT_EQ(analytics.spent, std::vector<std::string>{"Help:DecreaseWrongTime:10"});
 }
 
 TEST_F(GameScreen, CountDownPenaltyShowsMinusAtOnce) {
@@ -247,6 +284,8 @@ TEST_F(GameScreen, AlreadyRecordedSetLeavesTheBackButtonAndNoRestart) {
   EXPECT_EQ(game->ResultText("incorrect_number"), "1");
   EXPECT_EQ(game->ResultText("accuracy"), "66%");
   EXPECT_EQ(DataManager::gameData->localData.numberOfFinishedSet, 1);
+  EXPECT_FALSE(analytics.Value("MiniGame:Competition:Score:Spider:Easy")) << "a set recorded before raises no score";
+  EXPECT_TRUE(analytics.Value("NumbersOfPlayedSets:1"));
 }
 
 TEST_F(GameScreen, TryAgainAnswered202TakesTheServersBalanceAndBuysNothing) {
@@ -284,6 +323,8 @@ TEST_F(GameScreen, CountDownRunningOutEndsThePlayWithNoAnswerText) {
   EXPECT_EQ(game->ResultText("mean_time"), "بدون پاسخ");
   EXPECT_EQ(game->ResultText("accuracy"), "0%");
   EXPECT_TRUE(Shown(game->scoresList));
+  EXPECT_EQ(analytics.Value("MiniGame:Exercise:Score:Spider:Easy"), std::optional<double>(0));
+  EXPECT_EQ(analytics.Value("MiniGame:Exercise:QuestionCount:Spider:Easy"), std::optional<double>(0));
 }
 
 TEST_F(GameScreen, FreeRestartInPracticeAsksAgainAndStartsAtOnce) {
@@ -304,6 +345,9 @@ TEST_F(GameScreen, FreeRestartInPracticeAsksAgainAndStartsAtOnce) {
   EXPECT_FALSE(Shown(game->finishCanvas));
   EXPECT_EQ(PlaySettings::correctAnswerNumber, 0);
   EXPECT_FLOAT_EQ(game->totalDelayTime, 0);
+  EXPECT_TRUE(analytics.Value("GuiClick:RestartMiniGame:Spider"));
+  ASSERT_TRUE(analytics.Value("MiniGame:Exercise:Time:Spider:Easy"));
+  EXPECT_GT(*analytics.Value("MiniGame:Exercise:Time:Spider:Easy"), 3.9) << "two penalties of 2 s are in the time";
 }
 
 }  // namespace
