@@ -3,6 +3,7 @@
 #include <atomic>
 #include <climits>
 #include <memory>
+#include <mutex>
 
 #include "server/game/extras.hpp"
 #include "server/game/league.hpp"
@@ -35,16 +36,23 @@ struct Area {
   Matches matches;
   Extras extras;
   App& app;
-  std::atomic<std::int64_t> last_background{0};
+  std::atomic<std::int64_t> done_second{0};
+  std::mutex background_mu;
 
   // Bots joining and playing, turn time-outs, the league's and the challenges'
-  // ends: run from the requests themselves, at most once a second per server,
-  // so nothing waits on a thread of its own and a test's clock drives it.
+  // ends: run once per clock second per server, by the server's own timer or by
+  // the first request of that second, whichever comes first. A request that
+  // arrives while the work runs waits for it, so it sees what came due.
   void tick() {
     const auto now = app.now();
-    auto last = last_background.load();
-    if (now == last) return;
-    if (!last_background.compare_exchange_strong(last, now)) return;
+    if (done_second.load() == now) return;
+    std::lock_guard lock(background_mu);
+    if (done_second.load() == now) return;
+    struct Done {
+      std::atomic<std::int64_t>& second;
+      std::int64_t now;
+      ~Done() { second.store(now); }  // a failed run is not retried within its second
+    } done{done_second, now};
     matches.background();
     league.rollover();
     extras.challenges_background();
@@ -156,6 +164,8 @@ void setup(Router& r, App& app) {
   route("GET", "/api/push/poll/", [](Area& a, Ctx& ctx) {
     ctx.json(a.matches.push_poll(ctx.user_id, ctx.opt_int("since", 0, INT64_MAX).value_or(0)));
   });
+
+  app.hooks.every_second = [a] { a->tick(); };
 
   // The initial data asks for the challenge before it hands out event rewards:
   // ended weeks and challenges are settled first, so their prizes go out at once.

@@ -356,6 +356,10 @@ struct MatchOps {
     if (!m.finished && st.done[rival] && !st.done[viewer] && !st.see[viewer]) shown[rival] = -1;
     if (!st.done[0]) shown[0] = 0;
     if (!st.done[1]) shown[1] = 0;
+    // The mini-games drawn for the set's starter, once drawn.
+    json offered = json::array();
+    for (auto id : ids_json(st.offer).get<std::vector<std::int64_t>>())
+      if (const MiniGame* o = find_mini_game(games(), id)) offered.push_back(mini_game_json(*o, true));
     return json{{"id", st.id},
                 {"game_id", m.id},
                 {"first_player_time", shown[0]},
@@ -363,10 +367,11 @@ struct MatchOps {
                 {"brain_type", g ? g->brain_type : 0},
                 {"mini_game_type", g ? g->mini_game_type : 0},
                 {"first_question_id", first_question_id(st.id)},
-                {"can_use_help_wrong_time", true},
-                {"can_use_help_freeze_time", true},
+                // Both paid helps come with every set whose mini-game is chosen.
+                {"can_use_help_wrong_time", g != nullptr},
+                {"can_use_help_freeze_time", g != nullptr},
                 {"reaction", json{{"first_player", st.reaction[0]}, {"second_player", st.reaction[1]}}},
-                {"mini_games", json::array()},
+                {"mini_games", offered},
                 {"coin", viewer_coin},
                 {"can_see_rival_time", st.see[viewer]},
                 {"difficulty_level", std::to_string(st.difficulty)},

@@ -2,6 +2,7 @@
 // bots, rewards delivered once, paid actions and their refusals.
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "match_driver.hpp"
 
@@ -166,6 +167,30 @@ TEST_P(Matches, ABotJoinsAfterTheWaitAndPlaysItsTurnsAfterItsDelay) {
   EXPECT_FALSE(g.at("user_rewards").get<std::string>().empty());
   // Bots never collect rewards.
   EXPECT_EQ(ledger_count(g.at("second_player_id").get<std::int64_t>(), "match_reward"), 0);
+}
+
+// The server's own timer runs what came due: no match request is needed for
+// the bot to join and play.
+TEST_P(Matches, TheServersTimerBringsTheBotWithoutAnyMatchRequest) {
+  const auto a = new_player(*srv);
+  const auto game = start(a);
+  ASSERT_EQ(play_turn(*srv, a, game, 9.0).status, 200);
+  auto bot_value = [&] {
+    return srv->store().read([&](server::Tx& tx) {
+      auto r = tx.one("SELECT COALESCE(m.second_user, 0), s.second_done FROM matches m "
+                      "JOIN match_sets s ON s.match_id = m.id AND s.number = 1 WHERE m.id = ?", {game});
+      return std::pair{r->i64(0), r->i64(1)};
+    });
+  };
+  auto wait_until = [&](auto done) {
+    for (int i = 0; i < 200 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return done();
+  };
+  srv->clock().advance(31);
+  EXPECT_TRUE(wait_until([&] { return bot_value().first != 0; }));
+  EXPECT_EQ(bot_value().second, 0);  // still thinking
+  srv->clock().advance(5);
+  EXPECT_TRUE(wait_until([&] { return bot_value().second == 1; }));
 }
 
 TEST_P(Matches, ThePlayerOnTurnLosesByTimeWhenTheTurnClockRunsOut) {
@@ -384,11 +409,23 @@ TEST_P(Matches, SuggestionsChangeForCoinsOrAVideoAndTheRivalValueCanBeBought) {
             400);
   // Start with one of the suggestions; another mini-game is refused in this variant.
   const auto pick = last.body.at("mini_games")[0].at("id").get<std::int64_t>();
-  ASSERT_EQ(srv->put("/competition/start/",
-                     {{"game_id", std::to_string(game)}, {"method", "random_multistage"}, {"mini_game_id", std::to_string(pick)}},
-                     a.token)
-                .status,
-            200);
+  auto started = srv->put("/competition/start/",
+                          {{"game_id", std::to_string(game)}, {"method", "random_multistage"}, {"mini_game_id", std::to_string(pick)}},
+                          a.token);
+  ASSERT_EQ(started.status, 200) << started.raw;
+  // The started set names what was offered and comes with both helps; a set not chosen yet has neither.
+  auto ids = [](const json& list) {
+    std::vector<std::int64_t> out;
+    for (const auto& g : list) out.push_back(g.at("id").get<std::int64_t>());
+    return out;
+  };
+  EXPECT_EQ(ids(started.body.at("mini_games")), ids(last.body.at("mini_games")));
+  EXPECT_TRUE(started.body.at("can_use_help_freeze_time").get<bool>());
+  EXPECT_TRUE(started.body.at("can_use_help_wrong_time").get<bool>());
+  const auto later = game_of(*srv, a, game).at("sets")[1];
+  EXPECT_TRUE(later.at("mini_games").empty());
+  EXPECT_FALSE(later.at("can_use_help_freeze_time").get<bool>());
+  EXPECT_FALSE(later.at("can_use_help_wrong_time").get<bool>());
   ASSERT_EQ(srv->get("/competition/set-handler/?action=set_time&game_id=" + std::to_string(game) + "&token=" +
                          token_for(8, std::to_string(current_set(game_of(*srv, a, game)).at("id").get<std::int64_t>())) +
                          "&set_id=" + std::to_string(current_set(game_of(*srv, a, game)).at("id").get<std::int64_t>()),
