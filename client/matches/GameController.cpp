@@ -131,6 +131,11 @@ engine::Sequence GameController::Later(float seconds, std::function<void()> fn) 
 void GameController::Awake() {
   instance = this;
   GoToGame();
+  // The menu's music stops here; the play has its own.
+  auto& kept = world()->persistentRoot();
+  for (size_t i = 0; i < kept.childCount(); ++i)
+    if (kept.Child(i)->tag() == "background_music") kept.Child(i)->Destroy();
+  if (Data().localData.isMusicOn) engine::GetAudioDevice().PlayMusic("Sounds/music_game", true);
   // Only count-down plays show the remaining-time bar.
   if (timer != nullptr && timer->bar != nullptr)
     timer->bar->node()->SetActive(scoringMethod == ScoringMethod::QuestionCount);
