@@ -102,7 +102,8 @@ json League::ranking(std::int64_t user, bool weekly) {
     }
     return json{{"best", users_json(tx, app_, best)},
                 {"around_me", users_json(tx, app_, around)},
-                {"date_of_weekend", utc_minutes_text(week.end)},
+                // Only the weekly board counts down to the week's end.
+                {"date_of_weekend", weekly ? utc_minutes_text(week.end) : std::string()},
                 {"rewards", weekly ? prize_table(s_.league_prizes) : json::array()}};
   });
 }

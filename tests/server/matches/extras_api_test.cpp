@@ -58,7 +58,9 @@ TEST_P(League, WeeklyBoardRolloverPaysThePrizeOnceAndKeepsTheWinners) {
 
   // The new week starts empty; the all-time board and the history remember.
   EXPECT_TRUE(srv->get("/user_management/ranking_list/?weekly", c.token).body.at("best").empty());
-  EXPECT_EQ(srv->get("/user_management/ranking_list/?", c.token).body.at("best")[0].at("id"), a.id);
+  const auto all_time = srv->get("/user_management/ranking_list/?", c.token).body;
+  EXPECT_EQ(all_time.at("best")[0].at("id"), a.id);
+  EXPECT_EQ(all_time.at("date_of_weekend"), "");  // the client counts down only a weekly board's end
   auto history = srv->get("/event/ranking_history/?event=weekly", c.token);
   ASSERT_EQ(history.status, 200);
   ASSERT_EQ(history.body.size(), 1u);
