@@ -22,6 +22,7 @@
 #include "engine/platform/audio.h"
 #include "engine/testing/driver.h"
 #include "engine/ui/button.h"
+#include "engine/ui/image.h"
 #include "engine/ui/text.h"
 
 namespace play_test {
@@ -238,6 +239,22 @@ TEST_F(GameScreen, TimePenaltyShowsPlusAndLandsHalfASecondLaterHalvedAfterTheHel
   ASSERT_FALSE(d.Tap("Canvas/clock/halfTimeBtn") && DataManager::gameData->user.coin != 90);
   EXPECT_EQ(DataManager::gameData->user.coin, 90) << "the help is bought once";
   EXPECT_EQ(analytics.spent, std::vector<std::string>{"Help:DecreaseWrongTime:10"});
+}
+
+TEST_F(GameScreen, WrongAnswerColoursBothButtonsUntilTheMarksEnd) {
+  GameController* game = Play();
+  ASSERT_NE(game, nullptr);
+  int right = spider->question->trueAnswer;
+  auto colour = [this](int thread) { return spider->ThreadButton(thread)->GetComponent<engine::Image>()->color; };
+  engine::Color before = colour(right);
+  Answer(false);
+  EXPECT_EQ(colour(1 - right), engine::Color::FromBytes(248, 63, 64));
+  EXPECT_EQ(colour(right), engine::Color::FromBytes(145, 220, 65));
+  d.Advance(1.4);
+  EXPECT_EQ(colour(right), engine::Color::FromBytes(145, 220, 65)) << "the spider shows its marks 1.5 s";
+  d.Advance(0.2);
+  EXPECT_EQ(colour(right), before);
+  EXPECT_EQ(colour(1 - right), before);
 }
 
 TEST_F(GameScreen, CountDownPenaltyShowsMinusAtOnce) {

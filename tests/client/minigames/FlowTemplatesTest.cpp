@@ -1,6 +1,7 @@
 #include "MiniGameTestSupport.h"
 
 #include "client/minigames/MiniGameHintController.h"
+#include "engine/ui/button.h"
 #include "engine/ui/text.h"
 
 namespace minigame_test {
@@ -177,6 +178,36 @@ TEST_F(FlowTest, SpecialQuestionsWithoutAStoredChallengeKeepTheNormalTheme) {
   game->SubmitQuestionAnswer(true, {}, {}, {1, 1}, {}, 0.1f);
   Advance(0.7);
   EXPECT_EQ(runner.finishMovers, 0);
+}
+
+TEST_F(FlowTest, MoverItemFliesDuringItsQuestionAndCountsWhenTapped) {
+  Zekora::Controllers::RegisterMiniGameComponents();
+  auto& data = *Project::Common::Controllers::DataManager::gameData;
+  data.challenge = Zekora::Models::ChallengeModel{};
+  data.challenge->id = 4;
+  runner.moverContainer = canvas;
+  auto* game = Attach(canvas->CreateChild("game")->AddComponent<CountingQuestions>());
+  auto qs = Questions(3, 0);
+  qs[1].moverItem = true;
+  game->GoToGame(0, qs, {}, 0, 0, 0);
+  EXPECT_EQ(canvas->FindChild("moverItem"), nullptr) << "question 1 has none";
+  game->SubmitQuestionAnswer(true, {}, {}, {1, 1}, {}, 0.1f);
+  Advance(0.05);
+  engine::Node* item = canvas->FindChild("moverItem");
+  ASSERT_NE(item, nullptr) << "shown with question 2";
+  float startY = item->WorldPosition().y;
+  Advance(0.3);
+  EXPECT_GT(item->WorldPosition().y, startY) << "pushed upwards";
+  ASSERT_TRUE(item->GetComponent<engine::Button>()->Click());
+  world->Step(0);
+  EXPECT_EQ(game->moverItems, 1);
+  EXPECT_EQ(canvas->FindChild("moverItem"), nullptr);
+  Advance(0.5);
+  game->SubmitQuestionAnswer(true, {}, {}, {1, 1}, {}, 0.1f);
+  Advance(0.6);
+  game->SubmitQuestionAnswer(true, {}, {}, {1, 1}, {}, 0.1f);
+  Advance(0.6);
+  EXPECT_EQ(runner.finishMovers, 1);
 }
 
 TEST_F(FlowTest, TargetPointEndsAtTheLastPointAndNeverOnMistakes) {

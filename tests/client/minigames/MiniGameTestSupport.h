@@ -75,7 +75,16 @@ class RecordingRunner : public Zekora::Controllers::MiniGameRunner, public Zekor
   void PlaySound(const std::string& clip, float) override { sounds.push_back(clip); }
   void SetGameTheme(const Zekora::Models::GameThemeModel& t) override { themes.push_back(t); }
   void ShowSpecialBackground(const std::string&) override { Log("SpecialBackground"); }
-  std::optional<MoverSpawn> MoverItemSpawn() override { return std::nullopt; }
+  engine::Node* moverContainer = nullptr;  // set to let mover items fly
+  std::optional<MoverSpawn> MoverItemSpawn() override {
+    if (moverContainer == nullptr) return std::nullopt;
+    MoverSpawn s;
+    s.templatePath = "MiniGames/Parts/MoverItem";
+    s.container = moverContainer;
+    s.positions[0] = {200, 120};
+    s.positions[1] = {880, 120};
+    return s;
+  }
   void RenderQuestionIcons(int total, const std::vector<QuestionModel>*, int, float) override { renderedIcons = total; }
   void ChangeQuestionIcon(bool isTrue, int qNumber, engine::Vec2) override {
     iconNumbers.push_back(qNumber);
