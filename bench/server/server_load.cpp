@@ -3,7 +3,10 @@
 // resident memory afterwards. Each server runs in its own process so the
 // memory figure is the server's alone.
 //
-//   server_load [--seconds N] [--connections N] [--db postgresql://...]
+//   server_load [--seconds N] [--connections N] [--db postgresql://...] [--players N]
+//
+// --players N adds N players who all score above the measured one before the runs,
+// so its ranks are counted over a full table (the worst case for a rank look-up).
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <spdlog/spdlog.h>
@@ -29,6 +32,7 @@
 #include <vector>
 
 #include "server/app/server.hpp"
+#include "server/store/store.hpp"
 
 namespace {
 
@@ -197,11 +201,13 @@ int main(int argc, char** argv) {
   double seconds = 5;
   int connections = 64;
   std::string db;
+  long players = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     if (flag == "--seconds") seconds = std::atof(argv[i + 1]);
     if (flag == "--connections") connections = std::atoi(argv[i + 1]);
     if (flag == "--db") db = argv[i + 1];
+    if (flag == "--players") players = std::atol(argv[i + 1]);
   }
   const int threads = connections + 16;
 
@@ -246,8 +252,23 @@ int main(int argc, char** argv) {
     if (!guest || guest->status != 200) throw std::runtime_error("cannot create the benchmark's player");
     const auto token = nlohmann::json::parse(guest->body).at("auth_token").get<std::string>();
 
-    std::printf("%d keep-alive connections on loopback, %.0f s per run, store: %s\n", connections, seconds,
-                db.empty() ? "SQLite (WAL)" : "PostgreSQL");
+    if (players > 0) {
+      // Written straight into the server's database: one transaction, scores all above
+      // the measured player's (who has none).
+      auto store = norvane::server::open_store(db, data.string(), 1);
+      store->write([&](norvane::server::Tx& tx) {
+        for (long i = 0; i < players; ++i) {
+          const std::string name = "bench_" + std::to_string(i);
+          tx.exec(
+              "INSERT INTO users (username, username_lower, isguest, invitation_code, score, weekly_score, created_at) "
+              "VALUES (?, ?, 0, ?, ?, ?, 0)",
+              {name, name, name, 1.0 + static_cast<double>(i % 997),
+               1.0 + static_cast<double>(i % 101)});
+        }
+      });
+    }
+    std::printf("%d keep-alive connections on loopback, %.0f s per run, store: %s, %ld players\n", connections,
+                seconds, db.empty() ? "SQLite (WAL)" : "PostgreSQL", players + 1);
     // A short warm-up of both, then the measured runs. The two servers take turns
     // in short slices, so a change in the machine's load touches both alike.
     Samples warm;
