@@ -708,6 +708,10 @@ void GameController::AfterCompetitionRecorded(bool success, bool canTryAgain, fl
   if (challengSpecialQ != nullptr) {
     bool shown = special > 0 || movers > 0;
     challengSpecialQ->SetActive(shown);
+    const std::string icon = Data().challenge ? Data().challenge->mainIcon : std::string();
+    if (shown && !icon.empty())
+      if (auto* raw = challengSpecialQ->GetComponentInChildren<engine::RawImage>())
+        Platform::ShowPicture(Web::WebService::Images(), raw, icon, 0.5f);
     if (shown)
       if (auto* t = challengSpecialQ->GetComponentInChildren<engine::Text>())
         t->SetText("+" + std::to_string(special > 0 ? special : movers));

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "client/core/store/DataManager.h"
+#include "client/core/web/WebService.h"
 #include "client/matches/PlaySettings.h"
+#include "client/platform/image/PictureTarget.h"
 #include "client/shell/ShellUi.h"
 #include "engine/core/node.h"
 #include "engine/core/registry.h"
@@ -46,9 +49,13 @@ void QuizProgress::RenderQuestionIcons(int totalPoint, const std::vector<Models:
     engine::Node* mark = world()->Instantiate(questionIconPrfb, strip);
     if (mark == nullptr) return;
     if (size > 0 && size < 58.f) mark->SetSize({size, size});
-    // A special question's mark is tinted in the challenge's colour.
-    if (questions != nullptr && i < static_cast<int>(questions->size()) && (*questions)[static_cast<size_t>(i)].isSpecial)
-      if (auto* image = Inner(mark)) image->color = engine::Color::FromBytes(255, 200, 40);
+    // A special question's mark shows the challenge's icon.
+    if (questions != nullptr && i < static_cast<int>(questions->size()) && (*questions)[static_cast<size_t>(i)].isSpecial) {
+      const auto& data = Project::Common::Controllers::DataManager::gameData;
+      std::string icon = data && data->challenge ? data->challenge->mainIcon : std::string();
+      auto* raw = mark->GetComponentInChildren<engine::RawImage>();
+      if (raw != nullptr && !icon.empty()) Platform::ShowPicture(Web::WebService::Images(), raw, icon, 0);
+    }
   }
 }
 

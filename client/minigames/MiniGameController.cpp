@@ -4,6 +4,8 @@
 
 #include "client/core/helpers/Helper.h"
 #include "client/core/store/DataManager.h"
+#include "client/core/web/WebService.h"
+#include "client/platform/image/PictureTarget.h"
 #include "client/matches/PlaySettings.h"
 #include "engine/core/node.h"
 #include "engine/core/registry.h"
@@ -11,6 +13,7 @@
 #include "engine/tween/tween.h"
 #include "engine/ui/animator.h"
 #include "engine/ui/button.h"
+#include "engine/ui/image.h"
 
 namespace Zekora::Controllers {
 
@@ -86,6 +89,10 @@ void MiniGameController::SendMoverItemToGame(const Models::QuestionModel& q) {
   item->rect.rotation = 0;
   engine::Vec2 start = spawn->positions[slot];
   item->SetWorldPosition(start);
+  // The item wears the current challenge's icon.
+  const std::string& icon = DataManager::gameData->challenge->mainIcon;
+  if (auto* raw = item->GetComponentInChildren<engine::RawImage>(); raw != nullptr && !icon.empty())
+    Platform::ShowPicture(Web::WebService::Images(), raw, icon, 0);
   uint64_t itemId = item->id();
   if (auto* button = item->GetComponent<engine::Button>()) {
     button->SetListener([this, itemId] {
