@@ -1,6 +1,7 @@
 #include "server/game/accounts.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <regex>
 
@@ -207,11 +208,12 @@ json avatar_json(const Row& row, std::size_t c) {
 
 namespace {
 
+// Shortest text that reads back as the same number: 2 gives "2", 1.25 "1.25", 12.5 "12.5".
 std::string multiplier_text(double v) {
-  if (std::floor(v) == v) return std::to_string(static_cast<std::int64_t>(v));
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2g", v);
-  return buf;
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  if (ec != std::errc{}) return "1";
+  return std::string(buf, end);
 }
 
 }  // namespace

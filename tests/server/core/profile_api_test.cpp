@@ -364,6 +364,30 @@ TEST_P(Profile, LevelUpPaysAndUnlocksOnce) {
   EXPECT_EQ(srv->coins(token), coin);
 }
 
+TEST_P(Profile, AcceleratorMultiplierIsShownExactly) {
+  const auto token = srv->guest();
+  const auto id = srv->user_id(token);
+  struct Case {
+    double amount;
+    std::int64_t until_offset;  // from now; not after now means the accelerator has run out
+    std::string text;
+  } cases[] = {
+      {2.0, 3600, "2"},
+      {1.25, 3600, "1.25"},
+      {12.5, 3600, "12.5"},
+      {3.0, 0, "1"},
+  };
+  for (const auto& c : cases) {
+    srv->store().write([&](server::Tx& tx) {
+      tx.exec("UPDATE users SET acc_amount = ?, acc_until = ? WHERE id = ?",
+              {c.amount, srv->clock().now() + c.until_offset, id});
+    });
+    auto a = srv->get("/user_management/get_user_rank/", token);
+    ASSERT_EQ(a.status, 200);
+    EXPECT_EQ(a.body.at("acc_amount"), c.text) << c.amount;
+  }
+}
+
 TEST_P(Profile, UnlimitedPeriodIsPaidAndExtends) {
   const auto poor = srv->guest(10);
   auto refused = srv->get("/user_management/unlimited/", poor);
