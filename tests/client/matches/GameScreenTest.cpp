@@ -116,7 +116,7 @@ class StandIn {
  private:
   void Note(const httplib::Request& r) {
     std::lock_guard<std::mutex> lock(m_);
-    paths.push_back(r.path);
+    paths.push_back(r.has_param("try_again") ? r.path + "?try_again=" + r.get_param_value("try_again") : r.path);
   }
   httplib::Server server_;
   std::thread thread_;
@@ -323,6 +323,48 @@ TEST_F(GameScreen, TryAgainAnswered202TakesTheServersBalanceAndBuysNothing) {
   EXPECT_FALSE(game->isTryingAgain);
   EXPECT_TRUE(Shown(game->finishCanvas));
   EXPECT_TRUE(Shown(game->objResetButton));
+}
+
+TEST_F(GameScreen, PaidTryAgainTakesThePriceAndPlaysTheSetAgain) {
+  GameController* game = Play();
+  ASSERT_NE(game, nullptr);
+  for (int q = 0; q < 3; ++q) {
+    ASSERT_TRUE(RunUntil([this] { return spider->isEnabled; }));
+    Answer(false);
+  }
+  ASSERT_TRUE(RunUntil([game] { return Shown(game->objResetButton); }));
+  EXPECT_EQ(server.Count("/minigame/get_question/"), 1u) << "the set's own questions first";
+  ASSERT_TRUE(d.Tap(game->objResetButton->Path())) << d.lastError();
+  ASSERT_TRUE(RunUntil([game] { return game->started; }));
+  EXPECT_EQ(DataManager::gameData->user.coin, 60);
+  EXPECT_EQ(server.Count("/minigame/get_question/?try_again=True"), 1u);
+  EXPECT_TRUE(analytics.Value("Help:TryAgain:Enabled"));
+  EXPECT_EQ(analytics.spent, std::vector<std::string>{"Help:TryAgain:40"});
+  EXPECT_FALSE(Shown(game->finishCanvas));
+}
+
+TEST_F(GameScreen, PracticeRankBelowThreeAddsItsOwnRow) {
+  PlaySettings::questionMode = PlayEnums::QuestionMode::Exercise;
+  server.recordsBody = R"([{"time":1.5,"place":1},{"time":2,"place":2},{"time":2.25,"place":3},{"time":9,"place":7}])";
+  GameController* game = Play();
+  ASSERT_NE(game, nullptr);
+  for (int q = 0; q < 3; ++q) {
+    ASSERT_TRUE(RunUntil([this] { return spider->isEnabled; }));
+    Answer(true);
+  }
+  ASSERT_TRUE(RunUntil([game] { return !game->objLoading->activeSelf() && Shown(game->scoresList); }));
+  engine::Node* rows = game->scoresList->FindDescendant("rows");
+  ASSERT_EQ(rows->childCount(), 4u);
+  auto text = [rows](size_t row, const char* part) {
+    return rows->Child(row)->FindDescendant(part)->GetComponent<engine::Text>()->text();
+  };
+  EXPECT_EQ(text(0, "rank"), "1");
+  EXPECT_EQ(text(2, "time"), "2.25 ث");
+  EXPECT_EQ(text(3, "rank"), "7");
+  EXPECT_EQ(text(3, "time"), "9.00 ث");
+  EXPECT_EQ(rows->Child(3)->FindDescendant("medal")->GetComponent<engine::Image>()->sprite, "MiniGames/Parts/sprScoreOther");
+  EXPECT_EQ(rows->Child(3)->tag(), "new_score_item");
+  EXPECT_NE(rows->Child(0)->tag(), "new_score_item");
 }
 
 TEST_F(GameScreen, CountDownRunningOutEndsThePlayWithNoAnswerText) {
