@@ -12,6 +12,7 @@
 #include "server/game/match_rules.hpp"
 #include "server/game/players.hpp"
 #include "server/game/time_token.hpp"
+#include "server/game/wallet.hpp"
 #include "server/http/errors.hpp"
 #include "server/questions/questions.h"
 
@@ -928,9 +929,16 @@ json Matches::set_time(std::int64_t user, std::int64_t game, std::int64_t set_id
     const double limit = st.scoring == Scoring::Time ? s_.max_time_value : s_.max_count_value;
     if (!value || *value > limit) throw ApiError(400, msg::bad_token);
     const auto& eco = app_.opts.economy;
-    if (help_freeze) pay(tx, app_, user, eco.integer("cost_help_freeze_time"), "help_freeze_time", std::to_string(st.id));
-    if (help_wrong)
-      pay(tx, app_, user, eco.integer("cost_help_decrease_wrong_time"), "help_wrong_time", std::to_string(st.id));
+    // The helps were used in the play already and the game takes their price
+    // as the play ends: the play is recorded whatever the balance, and a help
+    // is charged when the balance covers it (the client checked it before
+    // offering the help; a reply other than 200 here would read as recorded).
+    auto charge = [&](bool used, const char* cost, const char* reason) {
+      const auto price = eco.integer(cost);
+      if (used && price > 0) move_coins(tx, user, -price, reason, std::to_string(st.id), app_.now());
+    };
+    charge(help_freeze, "cost_help_freeze_time", "help_freeze_time");
+    charge(help_wrong, "cost_help_decrease_wrong_time", "help_wrong_time");
     ops.record(m, st, side, *value);
     const bool can_retry = !m.finished && !st.done[1 - side] && st.retry[side] == 0;
     return json{{"status", "ok"}, {"can_try_again", can_retry}};

@@ -48,7 +48,7 @@ std::string mini_game_name(int brain_type, int mini_game_type) {
 }
 
 TurnResult play_turn(TestServer& srv, const Player& p, std::int64_t game, double value,
-                     std::optional<std::int64_t> mini_game) {
+                     std::optional<std::int64_t> mini_game, const std::string& extra_query) {
   TurnResult out;
   const auto g = game_of(srv, p, game);
   const auto set = current_set(g);
@@ -71,7 +71,7 @@ TurnResult play_turn(TestServer& srv, const Player& p, std::int64_t game, double
   out.questions = q.body;
   auto t = srv.get("/competition/set-handler/?action=set_time&game_id=" + std::to_string(game) +
                        "&token=" + token_for(value, std::to_string(out.set_id)) + "&set_id=" +
-                       std::to_string(out.set_id) + "&special_questions=0&mover_item=0",
+                       std::to_string(out.set_id) + "&special_questions=0&mover_item=0" + extra_query,
                    p.token);
   out.status = t.status;
   out.reply = t.body;

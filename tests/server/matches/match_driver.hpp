@@ -37,8 +37,9 @@ struct TurnResult {
 
 // Plays the player's turn of the current set with the value given; the
 // starter of a set takes the first free mini-game unless one is named.
+// extra_query is added to the set-time request ("&help_freeze_time=True").
 TurnResult play_turn(TestServer& srv, const Player& p, std::int64_t game, double value,
-                     std::optional<std::int64_t> mini_game = std::nullopt);
+                     std::optional<std::int64_t> mini_game = std::nullopt, const std::string& extra_query = "");
 
 // The name of a catalogue mini-game by its two type numbers.
 std::string mini_game_name(int brain_type, int mini_game_type);

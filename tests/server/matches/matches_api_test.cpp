@@ -250,6 +250,37 @@ TEST_P(Matches, TheSetTimeTokenIsVerifiedAndARecordedValueIsFinal) {
   EXPECT_EQ(game_of(*srv, a, game).at("sets")[0].at("first_player_time"), 12.5);
 }
 
+// The helps are paid as the play is recorded; a balance that does not cover
+// one never keeps the play from being recorded (the client reads any 2xx as recorded).
+TEST_P(Matches, PaidHelpsAreChargedAsThePlayIsRecordedAndNeverStopIt) {
+  struct Case {
+    int coins;
+    std::string query;
+    std::int64_t left;
+  } cases[] = {
+      {100, "", 100},
+      {100, "&help_freeze_time=True", 80},
+      {100, "&help_freeze_time=True&help_wrong_time=True", 60},
+      {25, "&help_freeze_time=True&help_wrong_time=True", 5},  // covers the first only
+      {5, "&help_freeze_time=True", 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query + " with " + std::to_string(c.coins));
+    const auto a = new_player(*srv, c.coins);
+    const auto game = start(a);
+    const auto turn = play_turn(*srv, a, game, 12.5, std::nullopt, c.query);
+    EXPECT_EQ(turn.status, 200) << turn.reply;
+    // Cases pair up with each other's waiting matches: read this player's side of the set played.
+    const auto g = game_of(*srv, a, game);
+    const auto side = g.at("first_player_id") == a.id ? "first_player_time" : "second_player_time";
+    for (const auto& st : g.at("sets"))
+      if (st.at("id") == turn.set_id) {
+        EXPECT_EQ(st.at(side), 12.5);
+      }
+    EXPECT_EQ(srv->coins(a.token), c.left);
+  }
+}
+
 TEST_P(Matches, TryAgainIsPaidOnceAndReplacesTheValue) {
   const auto poor = new_player(*srv, 30), rich = new_player(*srv, 1000);
   const auto game = start(poor);
