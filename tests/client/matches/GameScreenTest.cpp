@@ -72,6 +72,7 @@ class StandIn {
   std::string tryAgainBody = R"({"status":"ok","description":"","coin":0})";
   std::string recordsBody = R"([{"time":3,"place":1},{"time":3,"place":1}])";
   std::vector<std::string> paths;
+  std::string challengeId, token;
 
   StandIn() {
     nlohmann::json qs = nlohmann::json::array();
@@ -98,6 +99,13 @@ class StandIn {
       res.set_content(recordsBody, "application/json");
     });
     server_.set_keep_alive_timeout(1);  // the client keeps its connection; stop soon anyway
+    server_.Post("/event/create_challenge_record/", [this](const httplib::Request& r, httplib::Response& res) {
+      Note(r);
+      std::lock_guard<std::mutex> lock(m_);
+      challengeId = r.has_param("challenge_id") ? r.get_param_value("challenge_id") : "";
+      token = r.has_param("token") ? r.get_param_value("token") : "";
+      res.set_content(R"({"time":4,"place":2})", "application/json");
+    });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
   }
@@ -365,6 +373,28 @@ TEST_F(GameScreen, PracticeRankBelowThreeAddsItsOwnRow) {
   EXPECT_EQ(rows->Child(3)->FindDescendant("medal")->GetComponent<engine::Image>()->sprite, "MiniGames/Parts/sprScoreOther");
   EXPECT_EQ(rows->Child(3)->tag(), "new_score_item");
   EXPECT_NE(rows->Child(0)->tag(), "new_score_item");
+}
+
+TEST_F(GameScreen, ChallengePlayIsRecordedUnderTheStoredChallengeWithoutARestart) {
+  auto& data = *DataManager::gameData;
+  data.challenge = Zekora::Models::ChallengeModel{};
+  data.challenge->id = 12;
+  data.user.userId = 77;
+  PlaySettings::StartChallenge(PlaySettings::miniGameTypeModel);
+  GameController* game = Play();
+  ASSERT_NE(game, nullptr);
+  EXPECT_FALSE(Shown(game->btnBack)) << "hidden until the result is recorded";
+  for (int q = 0; q < 3; ++q) {
+    ASSERT_TRUE(RunUntil([this] { return spider->isEnabled; }));
+    Answer(true);
+  }
+  ASSERT_TRUE(RunUntil([game] { return !game->objLoading->activeSelf() && Shown(game->btnBack); }));
+  EXPECT_EQ(server.challengeId, "12");
+  // A challenge's token carries the digest of the player's id.
+  ASSERT_GT(server.token.size(), 128u);
+  EXPECT_EQ(server.token.substr(64, 64), "a88a7902cb4ef697ba0b6759c50e8c10297ff58f942243de19b984841bfe1f73");
+  EXPECT_TRUE(analytics.Value("Challenge:FinishQuestions"));
+  EXPECT_FALSE(Shown(game->objResetButton));
 }
 
 TEST_F(GameScreen, CountDownRunningOutEndsThePlayWithNoAnswerText) {
