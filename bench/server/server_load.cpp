@@ -267,8 +267,8 @@ int main(int argc, char** argv) {
         }
       });
     }
-    std::printf("%d keep-alive connections on loopback, %.0f s per run, store: %s, %ld players\n", connections,
-                seconds, db.empty() ? "SQLite (WAL)" : "PostgreSQL", players + 1);
+    std::printf("%d keep-alive connections on loopback, %.0f s per run, store: %s, players in the table: %ld\n",
+                connections, seconds, db.empty() ? "SQLite (WAL)" : "PostgreSQL", players + 1);
     // A short warm-up of both, then the measured runs. The two servers take turns
     // in short slices, so a change in the machine's load touches both alike.
     Samples warm;

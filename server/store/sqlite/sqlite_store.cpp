@@ -134,6 +134,13 @@ class SqliteConn {
             auto [end, ec] = std::to_chars(buf, buf + sizeof buf, sqlite3_column_int64(st, c));
             (void)ec;
             row.cols.emplace_back(std::string(buf, end));
+          } else if (type == SQLITE_FLOAT) {
+            // Likewise for real numbers; the shortest text that reads back exactly, as
+            // PostgreSQL writes them.
+            char buf[32];
+            auto [end, ec] = std::to_chars(buf, buf + sizeof buf, sqlite3_column_double(st, c));
+            (void)ec;
+            row.cols.emplace_back(std::string(buf, end));
           } else {
             const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
             row.cols.emplace_back(std::string(t, static_cast<std::size_t>(sqlite3_column_bytes(st, c))));

@@ -217,6 +217,23 @@ TEST_P(Wallet, UniqueKeysAreReportedAsSuch) {
                server::UniqueViolation);
 }
 
+TEST_P(Wallet, RealNumbersReadBackExactly) {
+  auto& store = srv->store();
+  store.write([](server::Tx& tx) { tx.exec("CREATE TABLE real_probe (k BIGINT PRIMARY KEY, v DOUBLE PRECISION)"); });
+  const double values[] = {0.1 + 0.2, 1.0 / 3.0, -2.5, 55.0, 123456.78901234567, 1e300};
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    store.write([&](server::Tx& tx) {
+      tx.exec("INSERT INTO real_probe (k, v) VALUES (?, ?)", {static_cast<std::int64_t>(i), values[i]});
+    });
+  }
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    const auto v = store.read([&](server::Tx& tx) {
+      return tx.one("SELECT v FROM real_probe WHERE k = ?", {static_cast<std::int64_t>(i)})->f64(0);
+    });
+    EXPECT_EQ(v, values[i]) << i;  // exactly, not to fifteen digits
+  }
+}
+
 TEST(SharedDatabase, ServersStartingTogetherMigrateOnce) {
   const auto url = PgCluster::get().new_database();
   TempDir dir;
