@@ -495,7 +495,7 @@ engine::Sequence GameController::FreezeEnd(float seconds) {
     tw.Value(btnFreezTime, 0, 1, 0.5f, [b = btnFreezTime, from = btnFreezTime->WorldPosition(),
                                         to = timer->timer->node()->WorldPosition()](float k) {
         b->SetWorldPosition({from.x + (to.x - from.x) * k, from.y + (to.y - from.y) * k});
-      }).SetEase(engine::Ease::InOutCubic);
+      }).SetEase(engine::Ease::InOutQuart);
   if (timer != nullptr) timer->ResumeTime();
 }
 

@@ -22,6 +22,7 @@ float Evaluate(Ease ease, float t) {
     case Ease::InOutCubic: return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.f) / 2;
     case Ease::InQuart: return t * t * t * t;
     case Ease::OutQuart: return 1 - std::pow(1 - t, 4.f);
+    case Ease::InOutQuart: return t < 0.5f ? 8 * t * t * t * t : 1 - std::pow(-2 * t + 2, 4.f) / 2;
     case Ease::OutQuint: return 1 - std::pow(1 - t, 5.f);
     case Ease::InSine: return 1 - std::cos(t * kPi / 2);
     case Ease::OutSine: return std::sin(t * kPi / 2);
@@ -62,6 +63,7 @@ bool ParseEase(std::string_view name, Ease& out) {
   } kNames[] = {{"linear", Ease::Linear},         {"inquad", Ease::InQuad},         {"outquad", Ease::OutQuad},
                 {"inoutquad", Ease::InOutQuad},   {"incubic", Ease::InCubic},       {"outcubic", Ease::OutCubic},
                 {"inoutcubic", Ease::InOutCubic}, {"inquart", Ease::InQuart},       {"outquart", Ease::OutQuart},
+                {"inoutquart", Ease::InOutQuart},
                 {"outquint", Ease::OutQuint},     {"insine", Ease::InSine},         {"outsine", Ease::OutSine},
                 {"inoutsine", Ease::InOutSine},   {"inback", Ease::InBack},         {"outback", Ease::OutBack},
                 {"outbounce", Ease::OutBounce},   {"outcircular", Ease::OutCircular}, {"outcirc", Ease::OutCircular},

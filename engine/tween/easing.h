@@ -14,6 +14,7 @@ enum class Ease {
   InOutCubic,
   InQuart,
   OutQuart,
+  InOutQuart,
   OutQuint,
   InSine,
   OutSine,

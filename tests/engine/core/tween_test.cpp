@@ -23,6 +23,8 @@ TEST(Easing, ValuesAtKnownPoints) {
       {Ease::InOutCubic, 0.75f, 0.9375f},
       {Ease::InQuart, 0.5f, 0.0625f},
       {Ease::OutQuart, 0.5f, 0.9375f},
+      {Ease::InOutQuart, 0.25f, 0.03125f},
+      {Ease::InOutQuart, 0.75f, 0.96875f},
       {Ease::OutQuint, 0.5f, 0.96875f},
       {Ease::OutCircular, 0.5f, 0.8660254f},
       {Ease::InBack, 0.5f, -0.0876975f},  // dips below 0 before rising
@@ -33,7 +35,7 @@ TEST(Easing, ValuesAtKnownPoints) {
       {Ease::OutElastic, 0.5f, 1.015625f},
   };
   for (auto& c : cases) EXPECT_NEAR(Evaluate(c.ease, c.t), c.want, 1e-4f) << static_cast<int>(c.ease) << " at " << c.t;
-  for (Ease e : {Ease::InBack, Ease::OutBack, Ease::OutBounce, Ease::OutElastic, Ease::InOutCubic, Ease::OutCircular}) {
+  for (Ease e : {Ease::InBack, Ease::OutBack, Ease::OutBounce, Ease::OutElastic, Ease::InOutCubic, Ease::InOutQuart, Ease::OutCircular}) {
     EXPECT_EQ(Evaluate(e, 0), 0.f);
     EXPECT_EQ(Evaluate(e, 1), 1.f);
   }
@@ -46,7 +48,8 @@ TEST(Easing, ParsesTheNamesUsedInData) {
     Ease want;
   } cases[] = {{"easeOutBack", true, Ease::OutBack},   {"ease-out-bounce", true, Ease::OutBounce},
                {"outCirc", true, Ease::OutCircular},   {"InOutCubic", true, Ease::InOutCubic},
-               {"linear", true, Ease::Linear},         {"easeOutWobble", false, Ease::Linear}};
+               {"linear", true, Ease::Linear},         {"ease-in-out-quart", true, Ease::InOutQuart},
+               {"easeOutWobble", false, Ease::Linear}};
   for (auto& c : cases) {
     Ease e = Ease::Linear;
     EXPECT_EQ(ParseEase(c.name, e), c.ok) << c.name;
