@@ -26,6 +26,7 @@
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/platform/audio.h"
+#include "engine/platform/platform.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/animator.h"
 #include "engine/ui/button.h"
@@ -821,6 +822,13 @@ void GameController::GoToHome() {
                   : questionMode == QuestionMode::Competition ? "competition"
                                                               : "challenge";
   if (questionMode == QuestionMode::Competition && game) menuCurrentGameID = game->id;
+  // A build without the menu screens (the quick-play entry) has nowhere to go back to:
+  // leaving the play ends the run instead of hanging on the loading cover.
+  if (!std::filesystem::exists(engine::AssetFile("Scenes/menu", ".json"))) {
+    engine::LogInfo("no menu screen in this build; leaving the play ends the run");
+    engine::GetPlatform().Quit();
+    return;
+  }
   world()->LoadSceneAsync("menu");
 }
 

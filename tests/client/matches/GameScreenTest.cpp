@@ -20,6 +20,7 @@
 #include "client/shell/SmallControllers.h"
 #include "engine/core/node.h"
 #include "engine/platform/audio.h"
+#include "engine/platform/platform.h"
 #include "engine/testing/driver.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
@@ -437,6 +438,16 @@ TEST_F(GameScreen, FreeRestartInPracticeAsksAgainAndStartsAtOnce) {
   EXPECT_TRUE(analytics.Value("GuiClick:RestartMiniGame:Spider"));
   ASSERT_TRUE(analytics.Value("MiniGame:Exercise:Time:Spider:Easy"));
   EXPECT_GT(*analytics.Value("MiniGame:Exercise:Time:Spider:Easy"), 3.9) << "two penalties of 2 s are in the time";
+}
+
+TEST_F(GameScreen, LeavingWithoutAMenuScreenEndsTheRun) {
+  PlaySettings::questionMode = PlayEnums::QuestionMode::Exercise;
+  GameController* game = Play();
+  ASSERT_NE(game, nullptr);
+  engine::GetPlatform().ResetQuit();
+  ASSERT_TRUE(d.Tap(game->btnBack->Path())) << d.lastError();
+  EXPECT_TRUE(engine::GetPlatform().quitRequested()) << "there is no menu scene to go back to";
+  engine::GetPlatform().ResetQuit();
 }
 
 }  // namespace
