@@ -100,8 +100,28 @@ json League::ranking(std::int64_t user, bool weekly) {
       std::reverse(around.begin(), around.end());
       around.push_back(user);
     }
-    return json{{"best", users_json(tx, app_, best)},
-                {"around_me", users_json(tx, app_, around)},
+    // A row shows its score and place on this board: on the weekly board the
+    // week's score and place, not the all-time ones of the player's record.
+    auto rows = [&](const std::vector<std::int64_t>& ids) {
+      json out = users_json(tx, app_, ids);
+      if (!weekly) return out;
+      for (std::size_t i = 0; i < ids.size(); ++i) {
+        Params p = b.params;
+        p.emplace_back(ids[i]);
+        const auto row = tx.one("SELECT " + b.score + ", " + b.at + " FROM " + b.from + " AND " + b.id + " = ?", p);
+        Params ahead = b.params;
+        std::string extra;
+        if (row) {
+          extra = " AND " + b.better();
+          ahead.insert(ahead.end(), {row->f64(0), row->f64(0), row->i64(1), row->i64(1), ids[i]});
+        }
+        out[i]["score"] = row ? row->f64(0) : 0.0;
+        out[i]["rank"] = tx.one("SELECT COUNT(*) FROM " + b.from + extra, ahead)->i64(0) + 1;
+      }
+      return out;
+    };
+    return json{{"best", rows(best)},
+                {"around_me", rows(around)},
                 // Only the weekly board counts down to the week's end.
                 {"date_of_weekend", weekly ? utc_minutes_text(week.end) : std::string()},
                 {"rewards", weekly ? prize_table(s_.league_prizes) : json::array()}};

@@ -88,6 +88,22 @@ TEST_P(League, TheBoardRanksByScoreThenByWhoGotThereFirst) {
   EXPECT_EQ(ids(board.at("best")), (std::vector<std::int64_t>{p[0].id, p[1].id, p[2].id, p[3].id, p[4].id, p[5].id,
                                                                p[6].id}));
   EXPECT_EQ(ids(board.at("around_me")), (std::vector<std::int64_t>{p[1].id, p[2].id, p[3].id, p[4].id, p[5].id}));
+  // Rows carry the week's score and their place on the board (the players' all-time scores are 0 here).
+  auto column = [](const json& list, const char* key) {
+    std::vector<double> out;
+    for (const auto& u : list) out.push_back(u.at(key).get<double>());
+    return out;
+  };
+  EXPECT_EQ(column(board.at("best"), "score"), (std::vector<double>{70, 60, 50, 50, 30, 20, 10}));
+  EXPECT_EQ(column(board.at("best"), "rank"), (std::vector<double>{1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(column(board.at("around_me"), "rank"), (std::vector<double>{2, 3, 4, 5, 6}));
+  // A player without a score this week stands after everyone who has one.
+  const auto newcomer = new_player(*srv);
+  const auto last = srv->get("/user_management/ranking_list/?weekly", newcomer.token).body.at("around_me");
+  ASSERT_FALSE(last.empty());
+  EXPECT_EQ(last.back().at("id"), newcomer.id);
+  EXPECT_EQ(last.back().at("score"), 0);
+  EXPECT_EQ(last.back().at("rank"), 8);
   // At the top there is nobody above.
   EXPECT_EQ(ids(srv->get("/user_management/ranking_list/?weekly", p[0].token).body.at("around_me")),
             (std::vector<std::int64_t>{p[0].id, p[1].id, p[2].id}));
