@@ -132,15 +132,28 @@ json League::history() {
   rollover();
   return app_.store.read([&](Tx& tx) {
     json out = json::array();
-    for (const auto& r : tx.query("SELECT week_start, winners FROM league_weeks ORDER BY week_start DESC LIMIT " +
+    for (const auto& r : tx.query("SELECT week_start, winners, settled_at FROM league_weeks ORDER BY week_start DESC "
+                                  "LIMIT " +
                                   std::to_string(std::max(0, s_.history_weeks)))) {
       std::vector<std::int64_t> ids;
       try {
         ids = json::parse(r.text(1)).get<std::vector<std::int64_t>>();
       } catch (const json::exception&) {
       }
+      // Each winner shows that week's score and the prize of their place, as booked when the week ended.
+      json users = users_json(tx, app_, ids);
+      for (std::size_t i = 0; i < ids.size(); ++i) {
+        const auto score = tx.one("SELECT score FROM league_scores WHERE week_start = ? AND user_id = ?", {r.i64(0), ids[i]});
+        users[i]["score"] = score ? score->f64(0) : 0.0;
+        users[i]["rank"] = static_cast<std::int64_t>(i + 1);
+        const auto prize = tx.one(
+            "SELECT coin, xp, reward_score, sundry FROM event_rewards WHERE user_id = ? AND type = 0 AND rank = ? AND "
+            "created_at = ? ORDER BY id LIMIT 1",
+            {ids[i], static_cast<std::int64_t>(i + 1), r.i64(2)});
+        if (prize) users[i]["reward"] = reward_json(prize->i64(0), prize->i64(1), prize->f64(2), prize->text(3));
+      }
       // The date of a past week is its end, when its winners were known.
-      out.push_back(json{{"date", utc_seconds_text(r.i64(0) + 7 * 86400)}, {"users", users_json(tx, app_, ids)}});
+      out.push_back(json{{"date", utc_seconds_text(r.i64(0) + 7 * 86400)}, {"users", users}});
     }
     return out;
   });

@@ -65,6 +65,11 @@ TEST_P(League, WeeklyBoardRolloverPaysThePrizeOnceAndKeepsTheWinners) {
   ASSERT_EQ(history.status, 200);
   ASSERT_EQ(history.body.size(), 1u);
   EXPECT_EQ(history.body[0].at("users")[0].at("id"), a.id);
+  // A past week's row shows that week's score and the prize paid for the place, whatever the player has since.
+  srv->store().write([&](server::Tx& tx) { tx.exec("UPDATE users SET score = 99 WHERE id = ?", {a.id}); });
+  const auto winner = srv->get("/event/ranking_history/?event=weekly", c.token).body.at(0).at("users").at(0);
+  EXPECT_EQ(winner.at("score"), 10);
+  EXPECT_EQ(winner.at("reward").at("coin"), 500);
   EXPECT_EQ(srv->coins(a.token), coins + 500);
 }
 
