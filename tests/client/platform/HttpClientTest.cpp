@@ -130,9 +130,9 @@ TEST_F(HttpClientTest, NoAnswerIsANetworkErrorWithStatusZero) {
 }
 
 TEST_F(HttpClientTest, AnAbortedTransferNeverCallsBack) {
-  std::atomic<bool> release{false};
-  server.server().Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  testing_support::ReplyGate gate;
+  server.server().Get("/slow", [wait = gate.Waiter()](const httplib::Request&, httplib::Response& res) {
+    wait();
     res.set_content("late", "text/plain");
   });
   int calls = 0;
@@ -142,7 +142,7 @@ TEST_F(HttpClientTest, AnAbortedTransferNeverCallsBack) {
   ASSERT_TRUE(PumpUntil(http, [&] { return server.count("/slow") == 1; }));
   http.Abort(id);
   EXPECT_FALSE(http.InFlight(id));
-  release = true;
+  gate.Open();
   // A later request completing proves the client kept polling past the aborted one.
   bool later = false;
   HttpRequest other;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -122,6 +123,28 @@ class SilentListener {
   std::atomic<int> accepted_{0};
   std::vector<int> open_;
   std::thread thread_;
+};
+
+// Holds slow handlers until it is opened. The handlers share its flag, so a handler still
+// waiting when a test body ends (on a slow machine) never reads a dead local, and the gate
+// opens as it goes, before the server is stopped.
+class ReplyGate {
+ public:
+  ReplyGate() : open_(std::make_shared<std::atomic<bool>>(false)) {}
+  ~ReplyGate() { *open_ = true; }
+  ReplyGate(const ReplyGate&) = delete;
+  ReplyGate& operator=(const ReplyGate&) = delete;
+  void Open() { *open_ = true; }
+  void Close() { *open_ = false; }
+  // Waits, inside a handler, until the gate is open.
+  std::function<void()> Waiter() const {
+    return [open = open_] {
+      while (!*open) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+  }
+
+ private:
+  std::shared_ptr<std::atomic<bool>> open_;
 };
 
 // A loopback port on which nothing listens.

@@ -381,9 +381,9 @@ TEST_F(WebServiceControllerTest, ASuccessBodyOfTheWrongShapeReachesTheErrorCallb
 }
 
 TEST_F(WebServiceControllerTest, ARequestEndsSilentlyWithItsOwner) {
-  std::atomic<bool> release{false};
-  server.server().Get("/slow/", [&](const httplib::Request&, httplib::Response& res) {
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  testing_support::ReplyGate gate;
+  server.server().Get("/slow/", [wait = gate.Waiter()](const httplib::Request&, httplib::Response& res) {
+    wait();
     res.set_content(R"({"status":"late"})", "application/json");
   });
   struct Case {
@@ -392,7 +392,7 @@ TEST_F(WebServiceControllerTest, ARequestEndsSilentlyWithItsOwner) {
   };
   for (const Case& c : {Case{"owner destroyed", false}, Case{"owner's parent destroyed", true}}) {
     SCOPED_TRACE(c.name);
-    release = false;
+    gate.Close();
     engine::Node* parent = world.CreateNode("dialog");
     engine::Node* child = world.CreateNode("panel", parent);
     std::size_t before = server.count("/slow/");
@@ -404,21 +404,21 @@ TEST_F(WebServiceControllerTest, ARequestEndsSilentlyWithItsOwner) {
     ASSERT_TRUE(StepUntil([&] { return server.count("/slow/") == before + 1; }));
     world.Destroy(c.destroyParent ? parent : child);
     StepFrames(3);
-    release = true;
+    gate.Open();
     StepFrames(30);
     EXPECT_FALSE(reply.outcome.done());
     EXPECT_EQ(http.InFlightCount(), 0u) << "the transfer is dropped with its owner";
   }
   // An answer that is there in the very frame its owner was marked for destruction is not
   // delivered either.
-  release = false;
+  gate.Close();
   engine::Node* doomed = world.CreateNode("doomed");
   std::size_t before = server.count("/slow/");
   Reply<IQModel> reply;
   WebServiceController<IQModel> ws;
   Start(ws, reply, "/slow/", "GET", false, doomed);
   ASSERT_TRUE(StepUntil([&] { return server.count("/slow/") == before + 1; }));
-  release = true;
+  gate.Open();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the answer is waiting on the socket
   doomed->Destroy();
   StepFrames(10);
@@ -461,9 +461,9 @@ TEST_F(WebServiceControllerTest, ACallbackMayCloseItsOwnerOrSendAgain) {
 }
 
 TEST_F(WebServiceControllerTest, AbortDropsTheTransferAndNoCallbackRuns) {
-  std::atomic<bool> release{false};
-  server.server().Get("/search/", [&](const httplib::Request& req, httplib::Response& res) {
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  testing_support::ReplyGate gate;
+  server.server().Get("/search/", [wait = gate.Waiter()](const httplib::Request& req, httplib::Response& res) {
+    wait();
     res.set_content(R"({"status":")" + req.get_param_value("q") + R"("})", "application/json");
   });
   Reply<IQModel> stale, fresh;
@@ -473,7 +473,7 @@ TEST_F(WebServiceControllerTest, AbortDropsTheTransferAndNoCallbackRuns) {
   EXPECT_NE(first.www(), 0u);
   first.Abort();
   EXPECT_EQ(first.www(), 0u);
-  release = true;
+  gate.Open();
   // The next query's answer arrives; the aborted one never reports.
   WebServiceController<IQModel> second;
   Start(second, fresh, "/search/?q=ab");
