@@ -185,8 +185,9 @@ class SqliteTx final : public Tx {
 class SqliteStore final : public Store {
  public:
   SqliteStore(std::string file, int pool)
-      : pool_(pool, [this, file] { return std::make_unique<SqliteConn>(file, &watch_); }),
-        checkpointer_(std::make_unique<SqliteConn>(file)) {
+      : file_(std::move(file)),
+        pool_(pool, [this] { return std::make_unique<SqliteConn>(file_, &watch_); }),
+        checkpointer_(std::make_unique<SqliteConn>(file_)) {
     thread_ = std::thread([this] { checkpoint_loop(); });
   }
   ~SqliteStore() override {
@@ -209,12 +210,12 @@ class SqliteStore final : public Store {
   }
 
   void transact(bool write, const std::function<void(Tx&)>& fn) override {
-    // SQLite has one writer at a time; queueing writers here instead of in
-    // SQLite's busy handler (which sleeps in growing steps) keeps waits short.
-    std::unique_lock<std::mutex> writing(write_mu_, std::defer_lock);
-    if (write) writing.lock();
+    if (write) {
+      write_tx(fn);
+      return;
+    }
     auto lease = pool_.take();
-    lease->control(write ? "BEGIN IMMEDIATE" : "BEGIN");
+    lease->control("BEGIN");
     try {
       SqliteTx tx(*lease);
       fn(tx);
@@ -230,6 +231,29 @@ class SqliteStore final : public Store {
   }
 
  private:
+  // SQLite has one writer at a time; queueing writers here instead of in
+  // SQLite's busy handler (which sleeps in growing steps) keeps waits short.
+  // Writes all go through one connection of their own: a connection drops its
+  // page cache whenever another one wrote since its last transaction, so the
+  // writer, the only one writing here, keeps its pages from one write to the next.
+  void write_tx(const std::function<void(Tx&)>& fn) {
+    std::lock_guard writing(write_mu_);
+    if (!writer_) writer_ = std::make_unique<SqliteConn>(file_, &watch_);
+    writer_->control("BEGIN IMMEDIATE");
+    try {
+      SqliteTx tx(*writer_);
+      fn(tx);
+      writer_->control("COMMIT");
+    } catch (...) {
+      try {
+        writer_->control("ROLLBACK");
+      } catch (const StoreError&) {
+        writer_.reset();  // broken: the next write opens a new one
+      }
+      throw;
+    }
+  }
+
   void checkpoint_loop() {
     std::unique_lock lock(watch_.mu);
     while (!stopping_) {
@@ -243,9 +267,11 @@ class SqliteStore final : public Store {
     }
   }
 
+  std::string file_;
   WalWatch watch_;
   ConnectionPool<SqliteConn> pool_;
   std::mutex write_mu_;
+  std::unique_ptr<SqliteConn> writer_;  // guarded by write_mu_
   std::unique_ptr<SqliteConn> checkpointer_;
   bool stopping_ = false;
   std::thread thread_;
