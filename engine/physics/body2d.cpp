@@ -81,10 +81,10 @@ Vec2 Body2D::velocity() const {
   return s ? s->Velocity(id_) : startVelocity;
 }
 void Body2D::SetGravityScale(float scale) {
-  spec.gravityScale = scale;
+  settings.gravityScale = scale;
   if (auto* s = Space()) s->SetGravityScale(id_, scale);
 }
-float Body2D::gravityScale() const { return spec.gravityScale; }
+float Body2D::gravityScale() const { return settings.gravityScale; }
 
 namespace {
 
@@ -103,28 +103,28 @@ BodyType ParseBodyType(const std::string& t, LoadContext& ctx) {
 }  // namespace
 
 void Body2D::Load(const nlohmann::json& j, LoadContext& ctx) {
-  if (j.contains("bodyType")) spec.type = ParseBodyType(ctx.String(j, "bodyType"), ctx);
-  std::string shape = ctx.String(j, "shape", spec.shape == ShapeKind::Circle ? "circle" : "box");
+  if (j.contains("bodyType")) settings.type = ParseBodyType(ctx.String(j, "bodyType"), ctx);
+  std::string shape = ctx.String(j, "shape", settings.shape == ShapeKind::Circle ? "circle" : "box");
   if (shape != "box" && shape != "circle") ctx.FailAt("shape", "must be box or circle");
-  spec.shape = shape == "circle" ? ShapeKind::Circle : ShapeKind::Box;
-  spec.size = ctx.Vector(j, "size", {0, 0});
-  spec.offset = ctx.Vector(j, "offset", spec.offset);
-  spec.gravityScale = ctx.Float(j, "gravityScale", spec.gravityScale);
-  spec.density = ctx.Float(j, "density", spec.density);
-  spec.friction = ctx.Float(j, "friction", spec.friction);
-  spec.restitution = ctx.Float(j, "restitution", spec.restitution);
-  spec.linearDamping = ctx.Float(j, "linearDamping", spec.linearDamping);
-  spec.fixedRotation = ctx.Bool(j, "fixedRotation", spec.fixedRotation);
-  spec.trigger = ctx.Bool(j, "trigger", spec.trigger);
+  settings.shape = shape == "circle" ? ShapeKind::Circle : ShapeKind::Box;
+  settings.size = ctx.Vector(j, "size", {0, 0});
+  settings.offset = ctx.Vector(j, "offset", settings.offset);
+  settings.gravityScale = ctx.Float(j, "gravityScale", settings.gravityScale);
+  settings.density = ctx.Float(j, "density", settings.density);
+  settings.friction = ctx.Float(j, "friction", settings.friction);
+  settings.restitution = ctx.Float(j, "restitution", settings.restitution);
+  settings.linearDamping = ctx.Float(j, "linearDamping", settings.linearDamping);
+  settings.fixedRotation = ctx.Bool(j, "fixedRotation", settings.fixedRotation);
+  settings.trigger = ctx.Bool(j, "trigger", settings.trigger);
   startVelocity = ctx.Vector(j, "velocity", startVelocity);
-  if (spec.density <= 0) ctx.FailAt("density", "must be above 0");
+  if (settings.density <= 0) ctx.FailAt("density", "must be above 0");
 }
 
 void Body2D::OnEnable() {
   if (id_ || !world() || !node()) return;
   PhysicsWorld& physics = world()->Service<PhysicsWorld>();
   auto state = physics.state().lock();
-  BodySpec s = spec;
+  BodySettings s = settings;
   Node* n = node();
   Rect r = n->LocalRect();
   Vec2 centre = n->LocalToWorld(r.Center());
@@ -169,22 +169,22 @@ void Body2D::BeforeStep() {
 void Body2D::AfterStep() {
   auto* s = Space();
   if (!s || !node()) return;
-  if (spec.type != BodyType::Static) {
+  if (settings.type != BodyType::Static) {
     float angle = s->Angle(id_);
-    if (!spec.fixedRotation && spec.type == BodyType::Dynamic) node()->rect.rotation = angle;
+    if (!settings.fixedRotation && settings.type == BodyType::Dynamic) node()->rect.rotation = angle;
     node()->SetWorldPosition(s->Position(id_) + Rotate(pivotFromCentre_, angle));
   }
   lastWorld_ = node()->WorldPosition();
 }
 
 Trigger2D::Trigger2D() {
-  spec.type = BodyType::Static;
-  spec.trigger = true;
+  settings.type = BodyType::Static;
+  settings.trigger = true;
 }
 
 void Trigger2D::Load(const nlohmann::json& j, LoadContext& ctx) {
   Body2D::Load(j, ctx);
-  spec.trigger = true;
+  settings.trigger = true;
 }
 
 }  // namespace engine

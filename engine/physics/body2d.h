@@ -47,7 +47,7 @@ class PhysicsWorld {
 
 class Body2D : public Component {
  public:
-  BodySpec spec;          // size 0: the node's size
+  BodySettings settings;          // size 0: the node's size
   Vec2 startVelocity;
 
   // Contacts with trigger areas this body entered or left.

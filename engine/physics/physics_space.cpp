@@ -49,16 +49,16 @@ PhysicsSpace::~PhysicsSpace() {
   world_->SetContactListener(nullptr);
 }
 
-BodyId PhysicsSpace::Create(const BodySpec& spec) {
+BodyId PhysicsSpace::Create(const BodySettings& settings) {
   b2BodyDef def;
-  def.type = spec.type == BodyType::Static    ? b2_staticBody
-             : spec.type == BodyType::Kinematic ? b2_kinematicBody
+  def.type = settings.type == BodyType::Static    ? b2_staticBody
+             : settings.type == BodyType::Kinematic ? b2_kinematicBody
                                                 : b2_dynamicBody;
-  def.position = ToB2(spec.position);
-  def.angle = spec.angle / kDegrees;
-  def.gravityScale = spec.gravityScale;
-  def.fixedRotation = spec.fixedRotation;
-  def.linearDamping = spec.linearDamping;
+  def.position = ToB2(settings.position);
+  def.angle = settings.angle / kDegrees;
+  def.gravityScale = settings.gravityScale;
+  def.fixedRotation = settings.fixedRotation;
+  def.linearDamping = settings.linearDamping;
   BodyId id = next_++;
   def.userData.pointer = id;
   b2Body* body = world_->CreateBody(&def);
@@ -66,21 +66,21 @@ BodyId PhysicsSpace::Create(const BodySpec& spec) {
   b2PolygonShape box;
   b2CircleShape circle;
   b2FixtureDef fixture;
-  if (spec.shape == ShapeKind::Circle) {
-    circle.m_radius = std::max(ToMetres(spec.size.x) / 2, 0.005f);
-    circle.m_p = ToB2(spec.offset);
+  if (settings.shape == ShapeKind::Circle) {
+    circle.m_radius = std::max(ToMetres(settings.size.x) / 2, 0.005f);
+    circle.m_p = ToB2(settings.offset);
     fixture.shape = &circle;
   } else {
-    box.SetAsBox(std::max(ToMetres(spec.size.x) / 2, 0.005f), std::max(ToMetres(spec.size.y) / 2, 0.005f),
-                 ToB2(spec.offset), 0);
+    box.SetAsBox(std::max(ToMetres(settings.size.x) / 2, 0.005f), std::max(ToMetres(settings.size.y) / 2, 0.005f),
+                 ToB2(settings.offset), 0);
     fixture.shape = &box;
   }
-  fixture.density = spec.density;
-  fixture.friction = spec.friction;
-  fixture.restitution = spec.restitution;
-  fixture.isSensor = spec.trigger;
+  fixture.density = settings.density;
+  fixture.friction = settings.friction;
+  fixture.restitution = settings.restitution;
+  fixture.isSensor = settings.trigger;
   body->CreateFixture(&fixture);
-  bodies_.emplace(id, BodyRecord{body, spec.name, spec.tag, spec.trigger});
+  bodies_.emplace(id, BodyRecord{body, settings.name, settings.tag, settings.trigger});
   return id;
 }
 

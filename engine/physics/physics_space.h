@@ -29,7 +29,7 @@ inline constexpr Vec2 ToUnits(Vec2 metres) { return metres * kUnitsPerMetre; }
 enum class BodyType : std::uint8_t { Static, Kinematic, Dynamic };
 enum class ShapeKind : std::uint8_t { Box, Circle };
 
-struct BodySpec {
+struct BodySettings {
   BodyType type = BodyType::Dynamic;
   ShapeKind shape = ShapeKind::Box;
   Vec2 position;        // centre, design units
@@ -65,7 +65,7 @@ class PhysicsSpace {
   PhysicsSpace(const PhysicsSpace&) = delete;
   PhysicsSpace& operator=(const PhysicsSpace&) = delete;
 
-  BodyId Create(const BodySpec& spec);
+  BodyId Create(const BodySettings& settings);
   // Safe at any time, also from inside a trigger callback.
   void Destroy(BodyId id);
   bool Exists(BodyId id) const;

@@ -100,7 +100,7 @@ TEST_F(MediaWorldTest, ATumblingBodyKeepsItsNodeOnIt) {
   // A crate whose pivot is its corner falls onto a post under one side and tips over.
   Node* post = Place("post", {670, 300}, {40, 400});
   auto fixed = std::make_unique<Body2D>();
-  fixed->spec.type = BodyType::Static;
+  fixed->settings.type = BodyType::Static;
   post->AddComponent(std::move(fixed));
   Node* crate = world_.CreateNode("crate");
   crate->rect.pivot = {0, 0};
@@ -238,8 +238,8 @@ TEST_F(MediaWorldTest, PrefabFieldsAreReadAndBadOnesNamed) {
   ASSERT_NE(ok, nullptr) << error;
   auto* body = ok->GetComponent<Body2D>();
   ASSERT_NE(body, nullptr);
-  EXPECT_EQ(body->spec.type, BodyType::Kinematic);
-  EXPECT_EQ(body->spec.shape, ShapeKind::Circle);
+  EXPECT_EQ(body->settings.type, BodyType::Kinematic);
+  EXPECT_EQ(body->settings.shape, ShapeKind::Circle);
   EXPECT_FLOAT_EQ(body->gravityScale(), 0.25f);
   auto fx = build(R"({"type": "ParticleEffect", "count": 12, "target": "txt_coins", "gravity": [0, -10],
                       "startColor": "#ff0000"})", error);

@@ -7,8 +7,8 @@
 namespace engine {
 namespace {
 
-BodySpec Area(Vec2 centre, Vec2 size, std::string name, std::string tag = {}) {
-  BodySpec s;
+BodySettings Area(Vec2 centre, Vec2 size, std::string name, std::string tag = {}) {
+  BodySettings s;
   s.type = BodyType::Static;
   s.position = centre;
   s.size = size;
@@ -18,8 +18,8 @@ BodySpec Area(Vec2 centre, Vec2 size, std::string name, std::string tag = {}) {
   return s;
 }
 
-BodySpec Drop(Vec2 centre, std::string name, std::string tag = {}) {
-  BodySpec s;
+BodySettings Drop(Vec2 centre, std::string name, std::string tag = {}) {
+  BodySettings s;
   s.position = centre;
   s.size = {40, 40};
   s.name = std::move(name);
@@ -64,7 +64,7 @@ TEST(PhysicsSpaceTest, ABodyRestingInsideAnAreaIsReportedOncePerEntry) {
   PhysicsSpace space;
   Recorder rec;
   rec.Attach(space);
-  BodySpec floor;
+  BodySettings floor;
   floor.type = BodyType::Static;
   floor.position = {500, 100};
   floor.size = {1000, 40};
@@ -88,7 +88,7 @@ TEST(PhysicsSpaceTest, TwoContactAreasTouchingReportToBothSides) {
   Recorder rec;
   rec.Attach(space);
   BodyId star = space.Create(Area({300, 500}, {80, 80}, "star", "SwitchGame_Star"));
-  BodySpec ball = Drop({300, 700}, "ball", "Ball");
+  BodySettings ball = Drop({300, 700}, "ball", "Ball");
   ball.trigger = true;
   BodyId ballId = space.Create(ball);
   Simulate(space, 1);
@@ -108,7 +108,7 @@ TEST(PhysicsSpaceTest, GravityScaleChangesTheFall) {
   PhysicsSpace space({0, -981});
   std::vector<BodyId> ids;
   for (size_t i = 0; i < std::size(cases); ++i) {
-    BodySpec s = Drop({float(100 + 200 * i), 5000}, "d");
+    BodySettings s = Drop({float(100 + 200 * i), 5000}, "d");
     s.gravityScale = cases[i].scale;
     ids.push_back(space.Create(s));
   }
