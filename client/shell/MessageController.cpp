@@ -95,6 +95,34 @@ void MessageController::ClearQueue() {
 
 // ---- alert and question dialogs ---------------------------------------------------------
 
+Node* MessageController::OpenSimpleDialog(Node* container, bool showImmediately, const std::string& title,
+                                          const std::string& message, Node*& background) {
+  background = nullptr;
+  if (container == nullptr || container->world() == nullptr) {
+    // Nowhere to show it: the dialogs waiting behind it go on.
+    if (!showImmediately) ReleaseQueue();
+    return nullptr;
+  }
+  engine::World& world = *container->world();
+
+  background = world.Instantiate(kDarkBackground, container);
+  if (background != nullptr)
+    if (auto* img = background->GetComponent<engine::Image>()) img->SetEnabled(true);
+  Node* dlg = world.Instantiate(kSimpleDialog, container);
+  if (dlg == nullptr) {
+    if (background != nullptr) background->Destroy();
+    background = nullptr;
+    if (!showImmediately) ReleaseQueue();
+    return nullptr;
+  }
+  dlg->SetActive(true);
+  if (!showImmediately) HeadShown(dlg);
+  PlayAnimation(dlg, "show_dialog");
+  SetText(dlg->FindDescendant("title"), title);
+  SetText(dlg->FindDescendant("rtltxt_message"), message);
+  return dlg;
+}
+
 void MessageController::ShowAlertDialog(Node* container, std::string title, std::string message,
                                         std::string buttonText, Function onButtonClick, bool calledFromQueue,
                                         bool showImmediately) {
@@ -103,27 +131,9 @@ void MessageController::ShowAlertDialog(Node* container, std::string title, std:
         ShowAlertDialog(where.Get(), title, message, buttonText, onButtonClick, true, false);
       }))
     return;
-  if (container == nullptr || container->world() == nullptr) {
-    // Nowhere to show it: the dialogs waiting behind it go on.
-    if (!showImmediately) ReleaseQueue();
-    return;
-  }
-  engine::World& world = *container->world();
-
-  Node* background = world.Instantiate(kDarkBackground, container);
-  if (background != nullptr)
-    if (auto* img = background->GetComponent<engine::Image>()) img->SetEnabled(true);
-  Node* dlg = world.Instantiate(kSimpleDialog, container);
-  if (dlg == nullptr) {
-    if (background != nullptr) background->Destroy();
-    if (!showImmediately) ReleaseQueue();
-    return;
-  }
-  dlg->SetActive(true);
-  if (!showImmediately) HeadShown(dlg);
-  PlayAnimation(dlg, "show_dialog");
-  SetText(dlg->FindDescendant("title"), title);
-  SetText(dlg->FindDescendant("rtltxt_message"), message);
+  Node* background = nullptr;
+  Node* dlg = OpenSimpleDialog(container, showImmediately, title, message, background);
+  if (dlg == nullptr) return;
 
   if (Node* buttons = dlg->FindDescendant("buttons")) {
     if (Node* cancel = buttons->Child(1)) {
@@ -142,7 +152,7 @@ void MessageController::ShowAlertDialog(Node* container, std::string title, std:
       });
     }
   }
-  world.ForceLayout();
+  dlg->world()->ForceLayout();
 }
 
 void MessageController::ShowQuestionDialog(Node* container, std::string title, std::string message,
@@ -156,27 +166,9 @@ void MessageController::ShowQuestionDialog(Node* container, std::string title, s
                            onPositiveButtonClick, onNegativeButtonCLick, closeDialogOnPositiveClick, true, false);
       }))
     return;
-  if (container == nullptr || container->world() == nullptr) {
-    // Nowhere to show it: the dialogs waiting behind it go on.
-    if (!showImmediately) ReleaseQueue();
-    return;
-  }
-  engine::World& world = *container->world();
-
-  Node* background = world.Instantiate(kDarkBackground, container);
-  if (background != nullptr)
-    if (auto* img = background->GetComponent<engine::Image>()) img->SetEnabled(true);
-  Node* dlg = world.Instantiate(kSimpleDialog, container);
-  if (dlg == nullptr) {
-    if (background != nullptr) background->Destroy();
-    if (!showImmediately) ReleaseQueue();
-    return;
-  }
-  dlg->SetActive(true);
-  if (!showImmediately) HeadShown(dlg);
-  PlayAnimation(dlg, "show_dialog");
-  SetText(dlg->FindDescendant("title"), title);
-  SetText(dlg->FindDescendant("rtltxt_message"), message);
+  Node* background = nullptr;
+  Node* dlg = OpenSimpleDialog(container, showImmediately, title, message, background);
+  if (dlg == nullptr) return;
 
   NodeRef bg(background), d(dlg);
   bool inQueue = !showImmediately;
@@ -196,7 +188,7 @@ void MessageController::ShowQuestionDialog(Node* container, std::string title, s
         if (onPositiveButtonClick) onPositiveButtonClick();
       });
   }
-  world.ForceLayout();
+  dlg->world()->ForceLayout();
 }
 
 void MessageController::CloseQuestionDialog(Node* background, Node* dlg, bool isInQueue) {

@@ -82,6 +82,10 @@ class MessageController : public engine::Behaviour {
                       const std::function<void()>& showFromQueue);
   static void DropVanishedHead();
   static void HeadShown(engine::Node* dialog);
+  // Puts the simple dialog with its title and message over a dark background in `container`;
+  // null (the queue released) when there is nowhere to show it.
+  static engine::Node* OpenSimpleDialog(engine::Node* container, bool showImmediately, const std::string& title,
+                                        const std::string& message, engine::Node*& background);
   // The queued dialog on screen, to notice when it goes away without being closed.
   static inline engine::NodeRef headDialog_;
   static inline bool headShown_ = false;

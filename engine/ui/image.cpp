@@ -6,33 +6,10 @@
 #include "engine/core/registry.h"
 #include "engine/render/draw_context.h"
 #include "engine/render/pictures.h"
+#include "engine/ui/colour_channel.h"
 
 namespace engine {
 
-namespace {
-bool ReadColour(const Color& c, AnimChannel ch, float v[4]) {
-  if (ch == AnimChannel::Alpha) {
-    v[0] = c.a;
-    return true;
-  }
-  if (ch == AnimChannel::Colour) {
-    v[0] = c.r, v[1] = c.g, v[2] = c.b, v[3] = c.a;
-    return true;
-  }
-  return false;
-}
-bool WriteColour(Color& c, AnimChannel ch, const float v[4]) {
-  if (ch == AnimChannel::Alpha) {
-    c.a = v[0];
-    return true;
-  }
-  if (ch == AnimChannel::Colour) {
-    c = {v[0], v[1], v[2], v[3]};
-    return true;
-  }
-  return false;
-}
-}  // namespace
 namespace {
 
 ImageType ReadImageType(const nlohmann::json& j, LoadContext& ctx, ImageType def) {
