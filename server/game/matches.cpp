@@ -713,15 +713,21 @@ TurnSet need_turn(const MatchRow& m, std::int64_t user) {
   return TurnSet{side, t.current_set - 1};
 }
 
+// The set whose mini-game this player, as its starter on turn, still has to choose.
+SetRow& need_set_to_choose(MatchRow& m, std::int64_t user) {
+  const auto t = need_turn(m, user);
+  SetRow& st = m.sets[static_cast<std::size_t>(t.index)];
+  if (set_starter(st.number) != t.side || st.mini_game_id != 0) throw ApiError(400, msg::not_starter);
+  return st;
+}
+
 }  // namespace
 
 json Matches::choose(std::int64_t user, std::int64_t game) {
   return app_.store.read([&](Tx& tx) {
     MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
     auto m = need_match(tx, game, user, false);
-    const auto t = need_turn(m, user);
-    SetRow& st = m.sets[static_cast<std::size_t>(t.index)];
-    if (set_starter(st.number) != t.side || st.mini_game_id != 0) throw ApiError(400, msg::not_starter);
+    SetRow& st = need_set_to_choose(m, user);
     auto me = load_player(tx, app_, user);
     auto offered = ops.offer_of(st, *me, false);
     if (offered.size() > static_cast<std::size_t>(s_.offered_free)) offered.resize(static_cast<std::size_t>(s_.offered_free));
@@ -754,9 +760,7 @@ json Matches::choose_multistage(std::int64_t user, std::int64_t game) {
   return app_.store.read([&](Tx& tx) {
     MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
     auto m = need_match(tx, game, user, false);
-    const auto t = need_turn(m, user);
-    SetRow& st = m.sets[static_cast<std::size_t>(t.index)];
-    if (set_starter(st.number) != t.side || st.mini_game_id != 0) throw ApiError(400, msg::not_starter);
+    SetRow& st = need_set_to_choose(m, user);
     auto me = load_player(tx, app_, user);
     return suggestion_json(ops, st, *me, false);
   });
@@ -767,9 +771,7 @@ json Matches::change_suggestions(std::int64_t user, std::int64_t game, const std
   return app_.store.write([&](Tx& tx) {
     MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
     auto m = need_match(tx, game, user);
-    const auto t = need_turn(m, user);
-    SetRow& st = m.sets[static_cast<std::size_t>(t.index)];
-    if (set_starter(st.number) != t.side || st.mini_game_id != 0) throw ApiError(400, msg::not_starter);
+    SetRow& st = need_set_to_choose(m, user);
     auto me = load_player(tx, app_, user);
     const auto old = ops.offer_of(st, *me);
     const auto prices = app_.opts.economy.values().at("cost_of_changing_mini_game_suggestion");
