@@ -1,8 +1,22 @@
 # Shared build settings for every target of our own.
 
-# Warnings are errors in our code (not in the system headers we include).
+# Warnings are errors in our code (not in the system headers we include) when
+# NORVANE_WERROR is on, as the presets and CI set it. A plain build leaves it off, so
+# a packager's compiler with new warnings still builds.
+option(NORVANE_WERROR "Treat warnings in our code as errors" OFF)
+
+# Compiles through ccache when the machine has it: rebuilds of unchanged files are free.
+find_program(NORVANE_CCACHE ccache)
+if(NORVANE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_C_COMPILER_LAUNCHER ${NORVANE_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${NORVANE_CCACHE})
+endif()
+
 function(norvane_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(NORVANE_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   # GCC 12 reports maybe-uninitialized inside std::variant and std::optional at -O2
   # where nothing is uninitialised (its own false positives in the library headers);
   # the real cases are caught by -Wuninitialized and the sanitizer build.
