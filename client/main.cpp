@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/app/app.h"
-#include "engine/app/demo.h"
 #include "client/core/web/ServerFlag.h"
 #include "client/matches/GameCardController.h"
 #include "client/matches/PlayMiniGameEntry.h"
 #include "client/shell/SmallControllers.h"
 #include "client/shell/Startup.h"
+#include "engine/app/app.h"
+#include "engine/app/demo.h"
 #include "engine/core/registry.h"
 
 #if defined(NORVANE_HAVE_MEDIA) && __has_include("engine/render/sdl/media_install.h")

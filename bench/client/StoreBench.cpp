@@ -115,7 +115,8 @@ std::string InitialReply() {
   init.userProfile->username = "player_one";
   init.userProfile->AvatarItems = Avatar(3);
   init.extraData = InfoModel{};
-  for (int i = 0; i < 20; ++i) init.gameRules.push_back("قانون شماره " + std::to_string(i) + " از قوانین بازی نروین");
+  for (int i = 0; i < 20; ++i)
+    init.gameRules.push_back("قانون شماره " + std::to_string(i) + " از قوانین بازی نروین");
   for (int shelf = 0; shelf < 3; ++shelf) {
     ProductsListModel list;
     list.name = "قفسه " + std::to_string(shelf);
@@ -203,7 +204,8 @@ void BM_DecodeInitialReplyThroughTree(benchmark::State& state) {
   for (auto _ : state) {
     InitialModel init;
     std::string error;
-    if (!Zekora::Serial::FromJson(nlohmann::json::parse(body), init, error)) state.SkipWithError(error.c_str());
+    if (!Zekora::Serial::FromJson(nlohmann::json::parse(body), init, error))
+      state.SkipWithError(error.c_str());
     benchmark::DoNotOptimize(init);
   }
 }

@@ -56,7 +56,9 @@ void BuildBusyScreen(World& w) {
 Sequence Waiting(bool* never) {
   co_await WaitUntil([never] { return *never; });
 }
-Sequence Sleeping() { co_await Wait(1e9); }
+Sequence Sleeping() {
+  co_await Wait(1e9);
+}
 
 void BM_HeadlessFrameBusyScreen(benchmark::State& state) {
   World w;
@@ -70,7 +72,10 @@ void BM_HeadlessFrameBusyScreen(benchmark::State& state) {
     for (int c = 0; c < 5; ++c, ++tweens) {
       Node* n = panel->Child(static_cast<size_t>(c * 3));
       if (c % 2)
-        w.tweens().Move(n, n->rect.anchoredPosition + Vec2{0, 10}, 0.7f).SetPingPong(-1).SetEase(Ease::InOutCubic);
+        w.tweens()
+            .Move(n, n->rect.anchoredPosition + Vec2{0, 10}, 0.7f)
+            .SetPingPong(-1)
+            .SetEase(Ease::InOutCubic);
       else
         w.tweens().Scale(n, {1.2f, 1.2f}, 0.5f).SetPingPong(-1).SetEase(Ease::OutBack);
     }
@@ -91,7 +96,10 @@ void BM_HeadlessFrameBusyScreen(benchmark::State& state) {
   state.counters["tweens"] = static_cast<double>(w.tweens().activeCount());
   state.counters["sequences"] = static_cast<double>(w.sequences().runningCount());
 }
-BENCHMARK(BM_HeadlessFrameBusyScreen)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_HeadlessFrameBusyScreen)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // A dialog of 15 nodes: panel, title, message, icon, two buttons with labels
 // and pictures, a close button, and a shade.

@@ -21,7 +21,8 @@ namespace {
 // About 200 characters of Persian with digits and a Latin word.
 const char* kParagraph =
     "در این بازی هر روز با دوستانت مسابقه بده و هوش خودت را محک بزن. شانزده بازی کوچک در "
-    "چهار دسته منتظر تو هستند و با هر برد 50 سکه و امتیاز تجربه می‌گیری. نسخه Norvane 2.5 "
+    "چهار دسته منتظر تو هستند و با هر برد 50 سکه و امتیاز تجربه می‌گیری. نسخه Norvane "
+    "2.5 "
     "چالش‌های هفتگی تازه دارد؛ زودتر شروع کن!";
 const char* kLine = "فکر کنم به اینترنت متصل نیستی.";
 
@@ -126,7 +127,12 @@ void BM_HeaviestFrame(benchmark::State& state) {
   state.counters["commands"] = double(world.lastDrawList().commands.size());
   state.SetLabel(backend->rendererName());
 }
-BENCHMARK(BM_HeaviestFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_HeaviestFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 }  // namespace engine

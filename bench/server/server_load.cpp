@@ -9,10 +9,10 @@
 // so its ranks are counted over a full table (the worst case for a rank look-up).
 #include <arpa/inet.h>
 #include <httplib.h>
-#include <spdlog/spdlog.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
+#include <spdlog/spdlog.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,8 +23,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -55,7 +55,8 @@ class Conn {
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<std::uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) throw std::runtime_error("connect failed");
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+      throw std::runtime_error("connect failed");
     int one = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   }
@@ -65,7 +66,8 @@ class Conn {
 
   // Gives the status, or 0 when the connection broke.
   int round_trip(const std::string& request) {
-    if (::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) return 0;
+    if (::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+      return 0;
     buf_.clear();
     std::size_t header_end = std::string::npos;
     while ((header_end = buf_.find("\r\n\r\n")) == std::string::npos) {
@@ -73,7 +75,8 @@ class Conn {
     }
     const auto cl = buf_.find("Content-Length: ");
     std::size_t length = 0;
-    if (cl != std::string::npos && cl < header_end) length = std::strtoul(buf_.c_str() + cl + 16, nullptr, 10);
+    if (cl != std::string::npos && cl < header_end)
+      length = std::strtoul(buf_.c_str() + cl + 16, nullptr, 10);
     while (buf_.size() < header_end + 4 + length) {
       if (!fill()) return 0;
     }
@@ -109,7 +112,8 @@ void load(int port, const std::string& request, int connections, double seconds,
   // measure that instead of the server.
   for (int c = 0; c < connections; ++c) {
     conns.push_back(std::make_unique<Conn>(port));
-    if (conns.back()->round_trip(request) != 200) throw std::runtime_error("a connection failed its first request");
+    if (conns.back()->round_trip(request) != 200)
+      throw std::runtime_error("a connection failed its first request");
   }
   std::vector<std::vector<float>> lat(static_cast<std::size_t>(connections));
   std::atomic<long> failures{0};
@@ -137,7 +141,8 @@ void load(int port, const std::string& request, int connections, double seconds,
       }
     });
   }
-  deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   go = true;
   for (auto& t : threads) t.join();
   out.seconds += seconds;
@@ -176,7 +181,8 @@ pid_t spawn(Serve serve, int& port) {
     std::_Exit(0);
   }
   ::close(fds[1]);
-  if (::read(fds[0], &port, sizeof port) != static_cast<ssize_t>(sizeof port)) throw std::runtime_error("no port");
+  if (::read(fds[0], &port, sizeof port) != static_cast<ssize_t>(sizeof port))
+    throw std::runtime_error("no port");
   ::close(fds[0]);
   return pid;
 }
@@ -219,7 +225,9 @@ int main(int argc, char** argv) {
         s.set_tcp_nodelay(true);
         s.set_keep_alive_max_count(100000);
         s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-        s.Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+        s.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+          res.set_content("hello", "text/plain");
+        });
         int p = s.bind_to_any_port("127.0.0.1");
         if (::write(out, &p, sizeof p) != static_cast<ssize_t>(sizeof p)) return;
         s.listen_after_bind();
@@ -260,15 +268,16 @@ int main(int argc, char** argv) {
         for (long i = 0; i < players; ++i) {
           const std::string name = "bench_" + std::to_string(i);
           tx.exec(
-              "INSERT INTO users (username, username_lower, isguest, invitation_code, score, weekly_score, created_at) "
+              "INSERT INTO users (username, username_lower, isguest, invitation_code, score, weekly_score, "
+              "created_at) "
               "VALUES (?, ?, 0, ?, ?, ?, 0)",
-              {name, name, name, 1.0 + static_cast<double>(i % 997),
-               1.0 + static_cast<double>(i % 101)});
+              {name, name, name, 1.0 + static_cast<double>(i % 997), 1.0 + static_cast<double>(i % 101)});
         }
       });
     }
-    std::printf("%d keep-alive connections on loopback, %.0f s per run, store: %s, players in the table: %ld\n",
-                connections, seconds, db.empty() ? "SQLite (WAL)" : "PostgreSQL", players + 1);
+    std::printf(
+        "%d keep-alive connections on loopback, %.0f s per run, store: %s, players in the table: %ld\n",
+        connections, seconds, db.empty() ? "SQLite (WAL)" : "PostgreSQL", players + 1);
     // A short warm-up of both, then the measured runs. The two servers take turns
     // in short slices, so a change in the machine's load touches both alike.
     Samples warm;
@@ -278,9 +287,11 @@ int main(int argc, char** argv) {
     Samples hello_s, rank_s, guest_s;
     for (int i = 0; i < slices; ++i) {
       load(hello_port, get_request("/hello"), connections, seconds / slices, hello_s);
-      load(game_port, get_request("/user_management/get_user_rank/", token), connections, seconds / slices, rank_s);
+      load(game_port, get_request("/user_management/get_user_rank/", token), connections, seconds / slices,
+           rank_s);
     }
-    load(game_port, get_request("/user_management/create_random_user/?start_coin=100"), connections, seconds, guest_s);
+    load(game_port, get_request("/user_management/create_random_user/?start_coin=100"), connections, seconds,
+         guest_s);
     const auto bare = figures(hello_s);
     const auto rank = figures(rank_s);
     const auto guests = figures(guest_s);
@@ -288,7 +299,8 @@ int main(int argc, char** argv) {
     print("get_user_rank with token", rank);
     print("create_random_user (guest)", guests);
     std::printf("get_user_rank / hello: %.1f %%\n", 100.0 * rank.rps / bare.rps);
-    std::printf("server resident memory after the runs: %.1f MiB\n", static_cast<double>(resident_kib(game)) / 1024.0);
+    std::printf("server resident memory after the runs: %.1f MiB\n",
+                static_cast<double>(resident_kib(game)) / 1024.0);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "benchmark failed: %s\n", e.what());
     code = 1;

@@ -36,7 +36,8 @@ struct Player {
 
 json must(const httplib::Result& r, const char* what) {
   if (!r || r->status != 200) {
-    throw std::runtime_error(std::string(what) + ": " + (r ? std::to_string(r->status) + " " + r->body : "no answer"));
+    throw std::runtime_error(std::string(what) + ": " +
+                             (r ? std::to_string(r->status) + " " + r->body : "no answer"));
   }
   return json::parse(r->body);
 }
@@ -60,9 +61,10 @@ struct Stats {
 
 // One turn as the client plays it; gives the set-time latency in milliseconds.
 float play_turn(Player& p, std::int64_t game, double value) {
-  const auto g = must(p.http->Get("/competition/game-handler/?action=get_game_details&game_id=" + std::to_string(game),
-                                  p.auth),
-                      "details");
+  const auto g =
+      must(p.http->Get("/competition/game-handler/?action=get_game_details&game_id=" + std::to_string(game),
+                       p.auth),
+           "details");
   const auto& set = g.at("sets").at(static_cast<std::size_t>(g.at("current_set").get<int>() - 1));
   const auto set_id = set.at("id").get<std::int64_t>();
   httplib::Params start{{"game_id", std::to_string(game)}};
@@ -72,13 +74,15 @@ float play_turn(Player& p, std::int64_t game, double value) {
   }
   must(p.http->Put("/competition/start/", p.auth, start), "start");
   // The questions are only fetched: a player's device reads them, the script does not.
-  auto q = p.http->Get("/minigame/get_question/?question_mode=Competition&set_id=" + std::to_string(set_id), p.auth);
-  if (!q || q->status != 200 || q->body.size() < 2 || q->body.front() != '[') throw std::runtime_error("questions");
-  const auto token =
-      norvane::server::game::encode_time_token(norvane::server::game::general_number_text(value), std::to_string(set_id));
+  auto q = p.http->Get("/minigame/get_question/?question_mode=Competition&set_id=" + std::to_string(set_id),
+                       p.auth);
+  if (!q || q->status != 200 || q->body.size() < 2 || q->body.front() != '[')
+    throw std::runtime_error("questions");
+  const auto token = norvane::server::game::encode_time_token(
+      norvane::server::game::general_number_text(value), std::to_string(set_id));
   const auto t0 = Steady::now();
-  must(p.http->Get("/competition/set-handler/?action=set_time&game_id=" + std::to_string(game) + "&token=" + token +
-                       "&set_id=" + std::to_string(set_id) + "&special_questions=0&mover_item=0",
+  must(p.http->Get("/competition/set-handler/?action=set_time&game_id=" + std::to_string(game) + "&token=" +
+                       token + "&set_id=" + std::to_string(set_id) + "&special_questions=0&mover_item=0",
                    p.auth),
        "set time");
   return std::chrono::duration<float, std::milli>(Steady::now() - t0).count();
@@ -95,11 +99,13 @@ void play_match(Player& inviter, Player& invited, Stats& stats, unsigned seed) {
   // Turn order of a match: first, second | second, first | first, second | second, first.
   Player* order[8] = {&invited, &inviter, &inviter, &invited, &invited, &inviter, &inviter, &invited};
   float lat[8];
-  for (int i = 0; i < 8; ++i) lat[i] = play_turn(*order[i], game, 5.0 + static_cast<double>((seed + i * 7) % 13));
+  for (int i = 0; i < 8; ++i)
+    lat[i] = play_turn(*order[i], game, 5.0 + static_cast<double>((seed + i * 7) % 13));
   // Both look at the end once (the rewards come with it).
-  auto end = must(inviter.http->Get("/competition/game-handler/?action=get_game_details&game_id=" + std::to_string(game),
-                                    inviter.auth),
-                  "end");
+  auto end = must(
+      inviter.http->Get("/competition/game-handler/?action=get_game_details&game_id=" + std::to_string(game),
+                        inviter.auth),
+      "end");
   if (!end.at("is_finished").get<bool>()) throw std::runtime_error("the match did not end");
   must(invited.http->Get("/competition/game-handler/?action=get_game_details&game_id=" + std::to_string(game),
                          invited.auth),
@@ -139,7 +145,10 @@ void run(const std::string& backend, int pairs, double seconds) {
       while (std::chrono::duration<double>(Steady::now() - start).count() < seconds) {
         try {
           // The two take turns inviting, so each plays first and second.
-          if (seed % 2 == 0) play_match(a, b, stats, seed); else play_match(b, a, stats, seed);
+          if (seed % 2 == 0)
+            play_match(a, b, stats, seed);
+          else
+            play_match(b, a, stats, seed);
         } catch (const std::exception& e) {
           if (failures++ < 3) std::fprintf(stderr, "failure: %s\n", e.what());
         }
@@ -155,10 +164,14 @@ void run(const std::string& backend, int pairs, double seconds) {
 
   auto& v = stats.set_time_ms;
   std::sort(v.begin(), v.end());
-  const auto at = [&](double q) { return v.empty() ? 0.0 : v[std::min(v.size() - 1, static_cast<std::size_t>(q * v.size()))]; };
-  std::printf("%-8s %3d pairs  %7.1f matches/s  set-time p50 %6.2f ms  p99 %6.2f ms  (%ld matches, %ld failed, %.1f s)\n",
-              backend.c_str(), pairs, static_cast<double>(stats.matches) / elapsed, at(0.5), at(0.99), stats.matches,
-              failures.load(), elapsed);
+  const auto at = [&](double q) {
+    return v.empty() ? 0.0 : v[std::min(v.size() - 1, static_cast<std::size_t>(q * v.size()))];
+  };
+  std::printf(
+      "%-8s %3d pairs  %7.1f matches/s  set-time p50 %6.2f ms  p99 %6.2f ms  (%ld matches, %ld failed, %.1f "
+      "s)\n",
+      backend.c_str(), pairs, static_cast<double>(stats.matches) / elapsed, at(0.5), at(0.99), stats.matches,
+      failures.load(), elapsed);
 }
 
 }  // namespace

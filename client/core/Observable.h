@@ -9,8 +9,8 @@
 #include <functional>
 #include <ostream>
 #include <sstream>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -60,5 +60,7 @@ class Observable {
 
 template <class T>
 struct std::hash<Zekora::Models::Observable<T>> {
-  std::size_t operator()(const Zekora::Models::Observable<T>& o) const noexcept { return std::hash<T>{}(o.value); }
+  std::size_t operator()(const Zekora::Models::Observable<T>& o) const noexcept {
+    return std::hash<T>{}(o.value);
+  }
 };

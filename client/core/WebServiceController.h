@@ -32,15 +32,16 @@ template <class T>
 class WebServiceController {
  public:
   using SuccessCallback = std::function<void(long long code, T result)>;
-  using ErrorCallback = std::function<void(long long code, std::string error, std::optional<Models::IQModel> data)>;
+  using ErrorCallback =
+      std::function<void(long long code, std::string error, std::optional<Models::IQModel> data)>;
 
   // Form fields sent as the body of POST and PUT, in the order added.
   Platform::Form data;
 
   WebServiceController() : state_(std::make_shared<State>()) {}
 
-  void Request(engine::Node* owner, std::string uri, std::string method, bool needToken, SuccessCallback onSuccess,
-               ErrorCallback onError) {
+  void Request(engine::Node* owner, std::string uri, std::string method, bool needToken,
+               SuccessCallback onSuccess, ErrorCallback onError) {
     state_->onSuccess = std::move(onSuccess);
     state_->onError = std::move(onError);
     std::string override = Web::WebService::CurrentServerOverride();
@@ -103,7 +104,8 @@ class WebServiceController {
       request.body = s.body;
       request.contentType = Platform::kFormContentType;
     }
-    if (s.needToken) request.headers.emplace_back("Authorization", "Token " + Web::WebService::CurrentToken());
+    if (s.needToken)
+      request.headers.emplace_back("Authorization", "Token " + Web::WebService::CurrentToken());
     request.timeoutMs = static_cast<long>(Web::WebService::timeoutSeconds * 1000.0);
     return request;
   }
@@ -120,7 +122,8 @@ class WebServiceController {
     Platform::HttpResponse& r = *s.reply;
     if (r.networkError || r.httpError) {
       std::optional<Models::IQModel> decoded = Web::WebService::DecodeErrorBody(r.body);
-      if (r.status != 0) engine::LogWarning(Web::WebService::ServerErrorLog(s.uri, r.status, r.error, r.body));
+      if (r.status != 0)
+        engine::LogWarning(Web::WebService::ServerErrorLog(s.uri, r.status, r.error, r.body));
       if (s.onError) s.onError(r.status, r.error, std::move(decoded));
       return;
     }

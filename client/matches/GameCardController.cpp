@@ -21,7 +21,9 @@ using engine::Color;
 using Project::Common::Controllers::DataManager;
 
 namespace {
-int FreeTries() { return DataManager::gameData ? DataManager::gameData->config.numOfFreeTryLockedGames : 0; }
+int FreeTries() {
+  return DataManager::gameData ? DataManager::gameData->config.numOfFreeTryLockedGames : 0;
+}
 }  // namespace
 
 GameCardController::Tap GameCardController::ChooseTap(const Models::MiniGameTypeModel& data,

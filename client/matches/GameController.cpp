@@ -55,9 +55,12 @@ void Show(engine::Node* n, bool on) {
   if (n != nullptr) n->SetActive(on);
 }
 bool HasTemplate(const std::string& path) {
-  return !engine::AssetFile(path, ".json").empty() && std::filesystem::exists(engine::AssetFile(path, ".json"));
+  return !engine::AssetFile(path, ".json").empty() &&
+         std::filesystem::exists(engine::AssetFile(path, ".json"));
 }
-const char* TrueFalse(bool b) { return b ? "True" : "False"; }
+const char* TrueFalse(bool b) {
+  return b ? "True" : "False";
+}
 }  // namespace
 
 void GameController::Bind(engine::Binder& b) {
@@ -97,7 +100,8 @@ void GameController::Bind(engine::Binder& b) {
   if (timer == nullptr) timer = node()->GetComponent<TimerController>();
   if (quizProgress == nullptr) quizProgress = node()->GetComponent<QuizProgress>();
   if (gameThemeController == nullptr) gameThemeController = node()->GetComponent<GameThemeController>();
-  if (auto* t = node()->FindDescendant("tutorial")) tutorialController = t->GetComponent<TutorialController>();
+  if (auto* t = node()->FindDescendant("tutorial"))
+    tutorialController = t->GetComponent<TutorialController>();
 }
 
 namespace {
@@ -111,17 +115,18 @@ void Release(const std::string& key) {
 }
 }  // namespace
 
-void GameController::Tutorial(engine::Node* item, const std::string& key, float delay, float backAlpha, bool* flag,
-                              bool addKey) {
+void GameController::Tutorial(engine::Node* item, const std::string& key, float delay, float backAlpha,
+                              bool* flag, bool addKey) {
   if (tutorialController == nullptr || item == nullptr) return;
   if (addKey) TutorialController::activeTutorials.push_back(key);
-  tutorialController->ShowTutorial(mainContainer, item, TutorialController::Type::ForceClick, key, nullptr, true, delay,
-                                   [flag, key, addKey] {
-                                     *flag = true;
-                                     Save();
-                                     if (addKey) Release(key);
-                                   },
-                                   backAlpha);
+  tutorialController->ShowTutorial(
+      mainContainer, item, TutorialController::Type::ForceClick, key, nullptr, true, delay,
+      [flag, key, addKey] {
+        *flag = true;
+        Save();
+        if (addKey) Release(key);
+      },
+      backAlpha);
 }
 
 engine::Sequence GameController::Later(float seconds, std::function<void()> fn) {
@@ -151,8 +156,9 @@ void GameController::Awake() {
   if (auto* suffix = node()->FindDescendant("trainingTitleSuffix"))
     if (auto* t = suffix->GetComponent<engine::Text>()) t->SetText(kTrainingTitleSuffix);
   const std::string training = "MiniGames/TrainingPrefabs/" + miniGameTypeModel.name + "Help";
-  engine::Node* anim = HasTemplate(training) && trainingHolder != nullptr ? world()->Instantiate(training, trainingHolder)
-                                                                          : nullptr;
+  engine::Node* anim = HasTemplate(training) && trainingHolder != nullptr
+                           ? world()->Instantiate(training, trainingHolder)
+                           : nullptr;
   if (anim == nullptr) {
     numberOfShowingOfTraining = 3;
   } else if (auto* a = anim->GetComponent<engine::Animator>()) {
@@ -170,7 +176,8 @@ void GameController::Awake() {
   bindButton(btnFreezTime, [this] { OnFreezeTimeClick(); });
   if (halfTimeBtn != nullptr)
     if (auto* price = halfTimeBtn->FindDescendant("price"))
-      if (auto* t = price->GetComponent<engine::Text>()) t->SetText(std::to_string(Data().config.CostHelpDecreaseWrongTime));
+      if (auto* t = price->GetComponent<engine::Text>())
+        t->SetText(std::to_string(Data().config.CostHelpDecreaseWrongTime));
   if (timer != nullptr) {
     timer->onTimeUp = [this] {
       if (timer->bar != nullptr) timer->bar->node()->SetActive(false);
@@ -188,11 +195,13 @@ void GameController::OnDestroy() {
 
 void GameController::Update(float) {
   // The device's back key leads home while the back button is shown.
-  if (btnBack != nullptr && btnBack->activeInHierarchy() && world()->input().backPressedThisFrame()) GoToHome();
+  if (btnBack != nullptr && btnBack->activeInHierarchy() && world()->input().backPressedThisFrame())
+    GoToHome();
 }
 
 void GameController::PaintTheme() {
-  if (gameThemeController != nullptr && miniGame != nullptr) gameThemeController->SetGameTheme(miniGame->theme);
+  if (gameThemeController != nullptr && miniGame != nullptr)
+    gameThemeController->SetGameTheme(miniGame->theme);
 }
 
 void GameController::GoToGame() {
@@ -219,7 +228,8 @@ void GameController::GoToGame() {
     // The previous mini-game goes; the holder's first child is its backdrop.
     if (miniGameContainer->childCount() > 1) miniGameContainer->Child(1)->Destroy();
     miniGame = nullptr;
-    engine::Node* game = world()->Instantiate("MiniGames/MainPrefabs/" + miniGameTypeModel.name, miniGameContainer);
+    engine::Node* game =
+        world()->Instantiate("MiniGames/MainPrefabs/" + miniGameTypeModel.name, miniGameContainer);
     if (game != nullptr) {
       miniGame = game->GetComponent<MiniGameController>();
       if (miniGame == nullptr) miniGame = game->GetComponentInChildren<MiniGameController>();
@@ -243,15 +253,17 @@ void GameController::GoToGame() {
 
 std::string GameController::QuestionsUri() const {
   return "/minigame/get_question/?mini_game=" + miniGameTypeModel.name +
-         "&count=" + std::to_string(miniGameTypeModel.questionNumber) + "&question_mode=" + ToString(questionMode) +
-         "&difficulty_level=" + ToString(difficultyLevel) + "&try_again=";
+         "&count=" + std::to_string(miniGameTypeModel.questionNumber) +
+         "&question_mode=" + ToString(questionMode) + "&difficulty_level=" + ToString(difficultyLevel) +
+         "&try_again=";
 }
 
 void GameController::RequestQuestions(bool tryAgainFlag) {
   bool firstForm = questionMode == QuestionMode::Competition && !isTryingAgain;
-  std::string uri = firstForm ? "/minigame/get_question/?question_mode=" + std::string(ToString(questionMode)) +
-                                    "&set_id=" + std::to_string(setID) + "&mini_game=" + miniGameTypeModel.name
-                              : QuestionsUri() + TrueFalse(tryAgainFlag);
+  std::string uri = firstForm
+                        ? "/minigame/get_question/?question_mode=" + std::string(ToString(questionMode)) +
+                              "&set_id=" + std::to_string(setID) + "&mini_game=" + miniGameTypeModel.name
+                        : QuestionsUri() + TrueFalse(tryAgainFlag);
   WebServiceController<std::vector<Models::QuestionModel>> request;
   request.Request(
       node(), uri, "GET", true,
@@ -265,7 +277,8 @@ void GameController::RequestQuestions(bool tryAgainFlag) {
         engine::LogError("Retrofit Error:" + error);
         // A retry of the set's own form asks again; the other form asks without try-again.
         MessageController::ShowCheckInternetConnection(mainContainer, [this, firstForm] {
-          if (firstForm) RequestQuestions(false);
+          if (firstForm)
+            RequestQuestions(false);
           else {
             bool keep = isTryingAgain;
             isTryingAgain = false;
@@ -321,13 +334,16 @@ void GameController::StartMiniGame() {
 
 // ---- penalties and marks ----
 
-void GameController::AddDelay() { world()->StartSequence(node(), Penalty(), "penalty"); }
+void GameController::AddDelay() {
+  world()->StartSequence(node(), Penalty(), "penalty");
+}
 
 engine::Sequence GameController::Penalty() {
   float delay = miniGameTypeModel.wrongDelay;
   const bool countDown = scoringMethod == ScoringMethod::QuestionCount;
   auto write = [this, countDown](float d) {
-    SetText("wrongAnswerMessage", std::string("<size=80>ﻪﯿﻧﺎﺛ  </size>") + (countDown ? "-" : "+") + PlayRules::GeneralNumber(d));
+    SetText("wrongAnswerMessage",
+            std::string("<size=80>ﻪﯿﻧﺎﺛ  </size>") + (countDown ? "-" : "+") + PlayRules::GeneralNumber(d));
   };
   write(delay);
   if (wrongAnswerMessage != nullptr) {
@@ -343,19 +359,21 @@ engine::Sequence GameController::Penalty() {
   totalDelayTime += delay;
 }
 
-void GameController::ShowTrueAndFalseAnswer(std::vector<engine::Node*> falseObjs, std::vector<engine::Node*> trueObjs,
+void GameController::ShowTrueAndFalseAnswer(std::vector<engine::Node*> falseObjs,
+                                            std::vector<engine::Node*> trueObjs,
                                             std::optional<float> pauseTime, std::function<void()> onFinish) {
   std::vector<uint64_t> f, t;
   for (auto* n : falseObjs)
     if (n != nullptr) f.push_back(n->id());
   for (auto* n : trueObjs)
     if (n != nullptr) t.push_back(n->id());
-  world()->StartSequence(node(), Marks(std::move(f), std::move(t), pauseTime.value_or(1.f), std::move(onFinish)),
+  world()->StartSequence(node(),
+                         Marks(std::move(f), std::move(t), pauseTime.value_or(1.f), std::move(onFinish)),
                          "answer marks");
 }
 
-engine::Sequence GameController::Marks(std::vector<uint64_t> falseObjs, std::vector<uint64_t> trueObjs, float pause,
-                                       std::function<void()> onFinish) {
+engine::Sequence GameController::Marks(std::vector<uint64_t> falseObjs, std::vector<uint64_t> trueObjs,
+                                       float pause, std::function<void()> onFinish) {
   auto live = [this](const std::vector<uint64_t>& ids) {
     std::vector<engine::Node*> out;
     for (auto id : ids)
@@ -407,8 +425,8 @@ void GameController::TurnOffTimer() {
 
 void GameController::ShowFreezeTimeTutorial(int currentQuestionNumber, int totalQuestionNumber) {
   auto& info = Data().information;
-  if (info.freezeTime || currentQuestionNumber >= totalQuestionNumber || !info.createSecGame || !CanUseHelpFreezeTime ||
-      Active("freeze_time") || freezeSpent_)
+  if (info.freezeTime || currentQuestionNumber >= totalQuestionNumber || !info.createSecGame ||
+      !CanUseHelpFreezeTime || Active("freeze_time") || freezeSpent_)
     return;
   // With the old tutorials the clock waits; the freeze help's end starts it again.
   if (Data().remoteConfigs.tutorialType == "old" && timer != nullptr) timer->PauseTime();
@@ -474,10 +492,12 @@ void GameController::OnFreezeTimeClick() {
   if (auto* price_ = btnFreezTime->FindDescendant("price")) price_->SetActive(false);
   auto& tw = world()->tweens();
   if (freezeTimePos != nullptr)
-    tw.Value(btnFreezTime, 0, 1, 0.5f, [b = btnFreezTime, from = btnFreezTime->WorldPosition(),
-                                        to = freezeTimePos->WorldPosition()](float k) {
-        b->SetWorldPosition({from.x + (to.x - from.x) * k, from.y + (to.y - from.y) * k});
-      }).SetEase(engine::Ease::OutQuart);
+    tw.Value(btnFreezTime, 0, 1, 0.5f,
+             [b = btnFreezTime, from = btnFreezTime->WorldPosition(),
+              to = freezeTimePos->WorldPosition()](float k) {
+               b->SetWorldPosition({from.x + (to.x - from.x) * k, from.y + (to.y - from.y) * k});
+             })
+        .SetEase(engine::Ease::OutQuart);
   if (auto* b = btnFreezTime->GetComponent<engine::Button>()) b->interactable = false;
   float seconds = Data().config.HelpFreezeTimeSecond;
   if (auto* ring = btnFreezTime->FindDescendant("ring")) {
@@ -493,10 +513,12 @@ engine::Sequence GameController::FreezeEnd(float seconds) {
   auto& tw = world()->tweens();
   tw.Fade(btnFreezTime, 0, 0.5f);
   if (timer != nullptr && timer->timer != nullptr)
-    tw.Value(btnFreezTime, 0, 1, 0.5f, [b = btnFreezTime, from = btnFreezTime->WorldPosition(),
-                                        to = timer->timer->node()->WorldPosition()](float k) {
-        b->SetWorldPosition({from.x + (to.x - from.x) * k, from.y + (to.y - from.y) * k});
-      }).SetEase(engine::Ease::InOutQuart);
+    tw.Value(btnFreezTime, 0, 1, 0.5f,
+             [b = btnFreezTime, from = btnFreezTime->WorldPosition(),
+              to = timer->timer->node()->WorldPosition()](float k) {
+               b->SetWorldPosition({from.x + (to.x - from.x) * k, from.y + (to.y - from.y) * k});
+             })
+        .SetEase(engine::Ease::InOutQuart);
   if (timer != nullptr) timer->ResumeTime();
 }
 
@@ -522,7 +544,8 @@ void GameController::FinishMiniGame(const std::string& category, std::vector<eng
   std::vector<uint64_t> ids;
   for (auto* n : deletableObjects)
     if (n != nullptr) ids.push_back(n->id());
-  world()->StartSequence(node(), Finish(category, std::move(ids), correctSpecialAnswerNumber, moverItems), "finish");
+  world()->StartSequence(node(), Finish(category, std::move(ids), correctSpecialAnswerNumber, moverItems),
+                         "finish");
   started = false;
 }
 
@@ -531,7 +554,8 @@ engine::Sequence GameController::Finish(std::string category, std::vector<uint64
   co_await engine::Wait(miniGame != nullptr ? miniGame->finishDelayTime : 0.5f);
   Show(timeShield, false);
   PlayState(quesionContainer, "container_anim");
-  if (timer != nullptr && timer->timer != nullptr) world()->tweens().Colour(timer->timer->node(), engine::Color::White(), 1);
+  if (timer != nullptr && timer->timer != nullptr)
+    world()->tweens().Colour(timer->timer->node(), engine::Color::White(), 1);
   Show(btnBack, false);
   Show(finishCanvas, true);
   // The strip and the hint make room for the result and the big final time.
@@ -559,12 +583,14 @@ engine::Sequence GameController::Finish(std::string category, std::vector<uint64
   if (finishCanvas != nullptr) {
     const float acc = accuracy;
     pieTween_ = 1;
-    world()->tweens()
-        .Value(finishCanvas, 0, 1, 1, [this, pieRight, pieWrong, fill, acc](float k) {
-          pieAnimation = k;
-          fill(pieRight, k * acc / 100.f);
-          fill(pieWrong, k * (1 - acc / 100.f));
-        })
+    world()
+        ->tweens()
+        .Value(finishCanvas, 0, 1, 1,
+               [this, pieRight, pieWrong, fill, acc](float k) {
+                 pieAnimation = k;
+                 fill(pieRight, k * acc / 100.f);
+                 fill(pieWrong, k * (1 - acc / 100.f));
+               })
         .SetDelay(1);
   }
   SetTotalTime(accuracy, t + (timer != nullptr ? timer->GetTotalDelay() : 0), special, movers);
@@ -603,18 +629,20 @@ void GameController::Record(float value, float answerTime, int special, int move
   auto retry = [this, answerTime, special, movers] { SetTotalTime(accuracy, answerTime, special, movers); };
   if (questionMode == QuestionMode::Competition) {
     Show(scoresList, false);
-    std::string uri = "/competition/set-handler/?action=set_time&game_id=" + std::to_string(game ? game->id : 0) +
-                      "&token=" + token + "&set_id=" + std::to_string(setID) +
-                      "&special_questions=" + std::to_string(special) + "&mover_item=" + std::to_string(movers) +
-                      "&help_freeze_time=" + (IsUseFreezTime ? "True" : "") +
-                      "&help_wrong_time=" + (halfTime ? "True" : "");
+    std::string uri =
+        "/competition/set-handler/?action=set_time&game_id=" + std::to_string(game ? game->id : 0) +
+        "&token=" + token + "&set_id=" + std::to_string(setID) +
+        "&special_questions=" + std::to_string(special) + "&mover_item=" + std::to_string(movers) +
+        "&help_freeze_time=" + (IsUseFreezTime ? "True" : "") +
+        "&help_wrong_time=" + (halfTime ? "True" : "");
     WebServiceController<Models::SetTimeModel> request;
     request.Request(
         node(), uri, "GET", true,
         [this, answerTime, special, movers](long long, Models::SetTimeModel reply) {
           AfterCompetitionRecorded(true, reply.canTryAgain, answerTime, special, movers);
         },
-        [this, answerTime, special, movers, retry](long long code, std::string error, std::optional<Models::IQModel>) {
+        [this, answerTime, special, movers, retry](long long code, std::string error,
+                                                   std::optional<Models::IQModel>) {
           if (code == 409) {
             engine::LogInfo("total answer for set =" + std::to_string(setID) + " is recorded before.");
             AfterCompetitionRecorded(false, false, answerTime, special, movers);
@@ -633,7 +661,8 @@ void GameController::Record(float value, float answerTime, int special, int move
   };
   if (questionMode == QuestionMode::Exercise) {
     if (scoresList != nullptr) {
-      engine::Node* rows = scoresList->FindDescendant("rows") != nullptr ? scoresList->FindDescendant("rows") : scoresList;
+      engine::Node* rows =
+          scoresList->FindDescendant("rows") != nullptr ? scoresList->FindDescendant("rows") : scoresList;
       for (size_t i = 0; i < rows->childCount(); ++i) rows->Child(i)->Destroy();
       Show(scoresList, true);
     }
@@ -676,15 +705,19 @@ void GameController::AfterCompetitionRecorded(bool success, bool canTryAgain, fl
     if (!info.restartSet || Data().remoteConfigs.tutorialType == "new") {
       float rival = 0;
       if (currentSet && game)
-        rival = Data().user.IsSameUser(game->firstPlayer) ? currentSet->secondPlayerTime : currentSet->firstPlayerTime;
+        rival = Data().user.IsSameUser(game->firstPlayer) ? currentSet->secondPlayerTime
+                                                          : currentSet->firstPlayerTime;
       float mine = scoringMethod == ScoringMethod::QuestionCount ? static_cast<float>(trueQC) : answerTime;
       bool rivalBetter = Data().remoteConfigs.scoringMethod == 0 ? rival < mine : rival > mine;
       if (rival != 0 && rivalBetter)
-        world()->StartSequence(node(), Later(0.5f, [this, &info] {
-                                 if (objResetButton != nullptr)
-                                   if (auto* image = objResetButton->GetComponent<engine::Image>()) image->shine = true;
-                                 Tutorial(objResetButton, "restart_set", 2, 1, &info.restartSet, false);
-                               }),
+        world()->StartSequence(node(),
+                               Later(0.5f,
+                                     [this, &info] {
+                                       if (objResetButton != nullptr)
+                                         if (auto* image = objResetButton->GetComponent<engine::Image>())
+                                           image->shine = true;
+                                       Tutorial(objResetButton, "restart_set", 2, 1, &info.restartSet, false);
+                                     }),
                                "restart tutorial");
     }
     Show(objResetButton, true);
@@ -719,7 +752,8 @@ void GameController::AfterCompetitionRecorded(bool success, bool canTryAgain, fl
   }
 }
 
-void GameController::AfterPracticeRecorded(const std::vector<Models::RecordModel>& records, float answerTime) {
+void GameController::AfterPracticeRecorded(const std::vector<Models::RecordModel>& records,
+                                           float answerTime) {
   const std::string suffix = miniGameTypeModel.name + ":" + ToString(difficultyLevel);
   Design("MiniGame:Exercise:Score:" + suffix, accuracy);
   if (scoringMethod == ScoringMethod::Time)
@@ -729,12 +763,14 @@ void GameController::AfterPracticeRecorded(const std::vector<Models::RecordModel
   if (auto* b = objResetButton != nullptr ? objResetButton->GetComponent<engine::Button>() : nullptr)
     b->SetListener([this] { ResetButtonOnClick(); });
   Show(objResetButton, miniGameTypeModel.isUnlocked);
-  if (objResetButton != nullptr && objResetButton->Child(0) != nullptr) objResetButton->Child(0)->SetActive(false);
+  if (objResetButton != nullptr && objResetButton->Child(0) != nullptr)
+    objResetButton->Child(0)->SetActive(false);
   Show(btnBack, true);
   Show(objLoading, false);
   Show(objLoadingText, false);
   if (scoresList == nullptr) return;
-  engine::Node* rows = scoresList->FindDescendant("rows") != nullptr ? scoresList->FindDescendant("rows") : scoresList;
+  engine::Node* rows =
+      scoresList->FindDescendant("rows") != nullptr ? scoresList->FindDescendant("rows") : scoresList;
   static const char* kMedals[] = {"sprScore1", "sprScore2", "sprScore3", "sprScoreOther"};
   for (const auto& r : PlayRules::RecordRows(records, Data().remoteConfigs.scoringMethod)) {
     engine::Node* row = world()->Instantiate(scoreItem, rows);

@@ -96,7 +96,8 @@ class GameController : public engine::Behaviour, public PlaySettings, public Min
   void TryAgainInCompetition();
   void ResetButtonOnClick();
   void SetTotalTime(float accuracy, float answerTime, int correctSpecialAnswerNumber, int moverItems);
-  void VerifyAnswer(bool, const std::vector<engine::Node*>&, const std::vector<engine::Node*>&, engine::Node*) {}
+  void VerifyAnswer(bool, const std::vector<engine::Node*>&, const std::vector<engine::Node*>&,
+                    engine::Node*) {}
 
   // The contract with the mini-games.
   void AddDelay() override;
@@ -139,7 +140,8 @@ class GameController : public engine::Behaviour, public PlaySettings, public Min
                          std::function<void()> onFinish);
   engine::Sequence Finish(std::string category, std::vector<uint64_t> deletable, int special, int movers);
   // Shows the tutorial `key` on `item`; its close sets `flag`, saves and lets the key go.
-  void Tutorial(engine::Node* item, const std::string& key, float delay, float backAlpha, bool* flag, bool addKey);
+  void Tutorial(engine::Node* item, const std::string& key, float delay, float backAlpha, bool* flag,
+                bool addKey);
   engine::Sequence FreezeEnd(float seconds);
   engine::Sequence Later(float seconds, std::function<void()> fn);
   bool halfTimeSpent_ = false;

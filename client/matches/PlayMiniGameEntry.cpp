@@ -94,7 +94,8 @@ void StartPracticePlay(engine::World& world, const std::string& miniGameName, co
 void AddPlayMiniGameEntry(engine::App& app) {
   auto entry = std::make_shared<Entry>();
   app.cli().add_option("--play-minigame", entry->name, "start a practice play of this mini-game");
-  app.cli().add_option("--difficulty", entry->difficulty, "difficulty of that play: Easy, Normal or Hard")
+  app.cli()
+      .add_option("--difficulty", entry->difficulty, "difficulty of that play: Easy, Normal or Hard")
       ->check(CLI::IsMember({"Easy", "Normal", "Hard"}));
   app.OnStart([entry](engine::App& a) {
     if (entry->name.empty()) return;

@@ -88,7 +88,8 @@ std::vector<RecordRow> RecordRows(const std::vector<Models::RecordModel>& record
     r.isNew = own.place == r.rank;
     rows.push_back(r);
   }
-  if (own.place >= 4) rows.push_back({RecordRow::Medal::Other, own.place, RecordTimeText(own.time, remoteScoringMethod), true});
+  if (own.place >= 4)
+    rows.push_back({RecordRow::Medal::Other, own.place, RecordTimeText(own.time, remoteScoringMethod), true});
   return rows;
 }
 

@@ -4,18 +4,24 @@ namespace Zekora::Controllers {
 
 const char* ToString(PlayEnums::QuestionMode m) {
   switch (m) {
-    case PlayEnums::QuestionMode::Exercise: return "Exercise";
-    case PlayEnums::QuestionMode::Competition: return "Competition";
-    case PlayEnums::QuestionMode::Challenge: return "Challenge";
+    case PlayEnums::QuestionMode::Exercise:
+      return "Exercise";
+    case PlayEnums::QuestionMode::Competition:
+      return "Competition";
+    case PlayEnums::QuestionMode::Challenge:
+      return "Challenge";
   }
   return "Exercise";
 }
 
 const char* ToString(PlayEnums::DifficultyMode d) {
   switch (d) {
-    case PlayEnums::DifficultyMode::Easy: return "Easy";
-    case PlayEnums::DifficultyMode::Normal: return "Normal";
-    case PlayEnums::DifficultyMode::Hard: return "Hard";
+    case PlayEnums::DifficultyMode::Easy:
+      return "Easy";
+    case PlayEnums::DifficultyMode::Normal:
+      return "Normal";
+    case PlayEnums::DifficultyMode::Hard:
+      return "Hard";
   }
   return "Easy";
 }
@@ -26,7 +32,8 @@ PlayEnums::DifficultyMode ParseDifficulty(const std::string& text) {
   return PlayEnums::DifficultyMode::Easy;
 }
 
-void PlaySettings::StartPractice(const Models::MiniGameTypeModel& g, DifficultyMode difficulty, int remoteScoringMethod) {
+void PlaySettings::StartPractice(const Models::MiniGameTypeModel& g, DifficultyMode difficulty,
+                                 int remoteScoringMethod) {
   miniGameTypeModel = g;
   questionMode = QuestionMode::Exercise;
   difficultyLevel = difficulty;

@@ -38,7 +38,8 @@ struct PlaySettings : PlayEnums {
   static inline int trueQC = 0;
 
   // A practice run of `game`: the exercise list's and the new-game dialog's settings.
-  static void StartPractice(const Models::MiniGameTypeModel& game, DifficultyMode difficulty, int remoteScoringMethod);
+  static void StartPractice(const Models::MiniGameTypeModel& game, DifficultyMode difficulty,
+                            int remoteScoringMethod);
   // A challenge run of the mini-game with this id from the catalogue.
   static void StartChallenge(const Models::MiniGameTypeModel& game);
 };

@@ -37,10 +37,12 @@ void QuizProgress::Bind(engine::Binder& b) {
   if (strip == nullptr) strip = node();
 }
 
-size_t QuizProgress::MarkCount() const { return strip != nullptr ? strip->childCount() : 0; }
+size_t QuizProgress::MarkCount() const {
+  return strip != nullptr ? strip->childCount() : 0;
+}
 
-void QuizProgress::RenderQuestionIcons(int totalPoint, const std::vector<Models::QuestionModel>* questions, int,
-                                       float) {
+void QuizProgress::RenderQuestionIcons(int totalPoint, const std::vector<Models::QuestionModel>* questions,
+                                       int, float) {
   if (PlaySettings::scoringMethod != PlayEnums::ScoringMethod::Time) return;
   // Long plays get smaller marks, so the strip still holds them all.
   float width = strip->Size().x;
@@ -50,7 +52,8 @@ void QuizProgress::RenderQuestionIcons(int totalPoint, const std::vector<Models:
     if (mark == nullptr) return;
     if (size > 0 && size < 58.f) mark->SetSize({size, size});
     // A special question's mark shows the challenge's icon.
-    if (questions != nullptr && i < static_cast<int>(questions->size()) && (*questions)[static_cast<size_t>(i)].isSpecial) {
+    if (questions != nullptr && i < static_cast<int>(questions->size()) &&
+        (*questions)[static_cast<size_t>(i)].isSpecial) {
       const auto& data = Project::Common::Controllers::DataManager::gameData;
       std::string icon = data && data->challenge ? data->challenge->mainIcon : std::string();
       auto* raw = mark->GetComponentInChildren<engine::RawImage>();

@@ -23,8 +23,8 @@ class QuizProgress : public engine::Behaviour, public QuizProgressView {
   std::string checkSprite = "MiniGames/Parts/check";
   std::string wrongSprite = "MiniGames/Parts/cross";
 
-  void RenderQuestionIcons(int totalPoint, const std::vector<Models::QuestionModel>* questions, int scoringMethod,
-                           float answeringTime) override;
+  void RenderQuestionIcons(int totalPoint, const std::vector<Models::QuestionModel>* questions,
+                           int scoringMethod, float answeringTime) override;
   void ChangeQuestionIcon(bool isTrue, int qNumber, engine::Vec2 startPosition) override;
   void DestroyQuestionIcons();
   size_t MarkCount() const;

@@ -81,7 +81,9 @@ float TimerController::GetTotalTime() {
   return totalTime;
 }
 
-void TimerController::Update(float) { Tick(); }
+void TimerController::Update(float) {
+  Tick();
+}
 
 void TimerController::Tick() {
   if (!isTimerOn) return;

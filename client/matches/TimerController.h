@@ -29,8 +29,8 @@ class TimerController : public engine::Behaviour {
   engine::AudioSource* clockTickTock = nullptr;
 
   Clock now = SteadyClock();
-  bool questionCountPlay = false;  // read from the play settings when the clock starts
-  std::function<void()> onTimeUp;  // a count-down reached zero
+  bool questionCountPlay = false;                // read from the play settings when the clock starts
+  std::function<void()> onTimeUp;                // a count-down reached zero
   std::function<void(const char*)> onAnimation;  // "Time_Red_Hint", "Add_Dilay"
 
   double startTime = 0, pauseTime = 0;

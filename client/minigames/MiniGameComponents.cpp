@@ -1,4 +1,5 @@
 #include "client/minigames/MiniGameComponents.h"
+
 #include "client/minigames/GameRuleController.h"
 #include "client/minigames/MiniGameHintController.h"
 #include "client/minigames/SampleControllers.h"

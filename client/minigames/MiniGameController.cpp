@@ -5,8 +5,8 @@
 #include "client/core/helpers/Helper.h"
 #include "client/core/store/DataManager.h"
 #include "client/core/web/WebService.h"
-#include "client/platform/image/PictureTarget.h"
 #include "client/matches/PlaySettings.h"
+#include "client/platform/image/PictureTarget.h"
 #include "engine/core/node.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
@@ -21,14 +21,16 @@ using Project::Common::Controllers::DataManager;
 
 namespace {
 bool ChallengeStored() {
-  return DataManager::gameData && DataManager::gameData->challenge && DataManager::gameData->challenge->id != 0;
+  return DataManager::gameData && DataManager::gameData->challenge &&
+         DataManager::gameData->challenge->id != 0;
 }
 }  // namespace
 
 void MiniGameController::Load(const nlohmann::json& j, engine::LoadContext& ctx) {
   finishDelayTime = ctx.Float(j, "finishDelayTime", finishDelayTime);
-  wrongType = ctx.String(j, "wrongType", wrongType == WrongType::Icon ? "Icon" : "Color") == "Icon" ? WrongType::Icon
-                                                                                                  : WrongType::Color;
+  wrongType = ctx.String(j, "wrongType", wrongType == WrongType::Icon ? "Icon" : "Color") == "Icon"
+                  ? WrongType::Icon
+                  : WrongType::Color;
   wrongIconPos = ctx.Float(j, "wrongIconPos", wrongIconPos);
   cameraRenderMode = ctx.Int(j, "cameraRenderMode", cameraRenderMode);
   timerColor3 = ctx.Colour(j, "timerColor3", timerColor3);
@@ -104,7 +106,8 @@ void MiniGameController::SendMoverItemToGame(const Models::QuestionModel& q) {
   int fy = std::uniform_int_distribution<int>(1500, 1999)(random);
   // One push, then gravity brings it back down past the bottom of the screen.
   constexpr float kGravity = 981.f, kFlight = 4.f;
-  world()->tweens()
+  world()
+      ->tweens()
       .Value(item, 0, kFlight, kFlight,
              [item, start, fx, fy](float t) {
                item->SetWorldPosition({start.x + static_cast<float>(fx) * t,
@@ -128,8 +131,8 @@ void MultiItems::Load(const nlohmann::json& j, engine::LoadContext& ctx) {
   changeItemTime = ctx.Float(j, "changeItemTime", changeItemTime);
 }
 
-void MultiItems::GoToGame(int setId, const std::vector<Models::QuestionModel>& qs, const Models::MiniGameTypeModel&,
-                          int diff, int scoring, float answering) {
+void MultiItems::GoToGame(int setId, const std::vector<Models::QuestionModel>& qs,
+                          const Models::MiniGameTypeModel&, int diff, int scoring, float answering) {
   setID = setId;
   difficulty = diff;
   questions = qs;
@@ -138,7 +141,8 @@ void MultiItems::GoToGame(int setId, const std::vector<Models::QuestionModel>& q
   isEnabled = true;
   currentItemNumber = 0;
   totalItemNumber = meta() * static_cast<int>(questions.size());
-  if (quizProgress != nullptr) quizProgress->RenderQuestionIcons(totalItemNumber, nullptr, scoring, answering);
+  if (quizProgress != nullptr)
+    quizProgress->RenderQuestionIcons(totalItemNumber, nullptr, scoring, answering);
   OnGameStart();
   RenderMiniGame();
   MoverDraw();
@@ -146,12 +150,14 @@ void MultiItems::GoToGame(int setId, const std::vector<Models::QuestionModel>& q
 }
 
 void MultiItems::SubmitQuestionAnswer(bool isTrueAnswer, const std::vector<engine::Node*>& trueObjs,
-                                      const std::vector<engine::Node*>& falseObjs, engine::Vec2 clickedObjPosition,
+                                      const std::vector<engine::Node*>& falseObjs,
+                                      engine::Vec2 clickedObjPosition,
                                       const std::vector<engine::Node*>& deletableObjects,
                                       std::optional<float> pauseTime) {
   if (!isEnabled) return;
   isEnabled = false;
-  if (quizProgress != nullptr) quizProgress->ChangeQuestionIcon(isTrueAnswer, currentItemNumber, clickedObjPosition);
+  if (quizProgress != nullptr)
+    quizProgress->ChangeQuestionIcon(isTrueAnswer, currentItemNumber, clickedObjPosition);
   std::vector<uint64_t> deletable = Ids(deletableObjects);
   if (isTrueAnswer) {
     PlaySettings::correctAnswerNumber += 1;
@@ -172,8 +178,10 @@ void MultiItems::SubmitQuestionAnswer(bool isTrueAnswer, const std::vector<engin
     };
   }
   PlaySettings::mistakeAnswerNumber += 1;
-  if (gameController != nullptr) gameController->ShowTrueAndFalseAnswer(falseObjs, trueObjs, pauseTime, action);
-  else if (action) action();
+  if (gameController != nullptr)
+    gameController->ShowTrueAndFalseAnswer(falseObjs, trueObjs, pauseTime, action);
+  else if (action)
+    action();
 }
 
 void MultiItems::Advance(const std::vector<uint64_t>& deletable) {
@@ -248,7 +256,8 @@ void MultiQuestions::GoToGame(int setId, const std::vector<Models::QuestionModel
   answeringTime_ = answering;
   isEnabled = true;
   totalQuestionNumber = static_cast<int>(questions.size());
-  if (quizProgress != nullptr) quizProgress->RenderQuestionIcons(totalQuestionNumber, &questions, scoring, answering);
+  if (quizProgress != nullptr)
+    quizProgress->RenderQuestionIcons(totalQuestionNumber, &questions, scoring, answering);
   if (!questions.empty()) {
     SendMoverItemToGame(questions[0]);
     ChangeTheme(questions[0]);
@@ -278,10 +287,12 @@ void MultiQuestions::ChangeTheme(const Models::QuestionModel& next) {
 void MultiQuestions::SubmitQuestionAnswer(bool isTrueAnswer, const std::vector<engine::Node*>& trueObjs,
                                           const std::vector<engine::Node*>& falseObjs,
                                           engine::Vec2 clickedObjPosition,
-                                          const std::vector<engine::Node*>& deletableObjects, float pauseTime) {
+                                          const std::vector<engine::Node*>& deletableObjects,
+                                          float pauseTime) {
   if (!isEnabled) return;
   isEnabled = false;
-  if (quizProgress != nullptr) quizProgress->ChangeQuestionIcon(isTrueAnswer, currentQuestionNumber, clickedObjPosition);
+  if (quizProgress != nullptr)
+    quizProgress->ChangeQuestionIcon(isTrueAnswer, currentQuestionNumber, clickedObjPosition);
   currentQuestionNumber += 1;
   std::vector<uint64_t> deletable = Ids(deletableObjects);
   if (isTrueAnswer) {
@@ -306,10 +317,12 @@ void MultiQuestions::SubmitQuestionAnswer(bool isTrueAnswer, const std::vector<e
       action();
     }
   }
-  if (totalQuestionNumber == currentQuestionNumber && gameController != nullptr) gameController->TurnOffTimer();
+  if (totalQuestionNumber == currentQuestionNumber && gameController != nullptr)
+    gameController->TurnOffTimer();
 }
 
-engine::Sequence MultiQuestions::QuestionChange(bool wasRight, float pauseTime, std::vector<uint64_t> deletable) {
+engine::Sequence MultiQuestions::QuestionChange(bool wasRight, float pauseTime,
+                                                std::vector<uint64_t> deletable) {
   if (wasRight && pauseOnTrueAnswer) co_await engine::Wait(pauseTime);
   if (currentQuestionNumber < totalQuestionNumber) {
     const Models::QuestionModel& next = questions[static_cast<size_t>(currentQuestionNumber)];
@@ -324,7 +337,8 @@ engine::Sequence MultiQuestions::QuestionChange(bool wasRight, float pauseTime, 
   } else {
     FinishMiniGame();
     if (gameController != nullptr)
-      gameController->FinishMiniGame("multi_questions", Live(deletable), correctSpecialAnswerNumber, moverItems);
+      gameController->FinishMiniGame("multi_questions", Live(deletable), correctSpecialAnswerNumber,
+                                     moverItems);
   }
 }
 
@@ -340,14 +354,16 @@ void TargetPoint::GoToGame(int setId, const std::vector<Models::QuestionModel>& 
   answeringTime_ = answering;
   isEnabled = true;
   totalPointNumber = meta() * static_cast<int>(questions.size());
-  if (quizProgress != nullptr) quizProgress->RenderQuestionIcons(totalPointNumber, nullptr, scoring, answering);
+  if (quizProgress != nullptr)
+    quizProgress->RenderQuestionIcons(totalPointNumber, nullptr, scoring, answering);
   MoverDraw();
   MoverCheck();
   OnGameStart();
   RenderMiniGame();
 }
 
-void TargetPoint::SubmitPoint(engine::Vec2 pointPosition, const std::vector<engine::Node*>& deletableObjects) {
+void TargetPoint::SubmitPoint(engine::Vec2 pointPosition,
+                              const std::vector<engine::Node*>& deletableObjects) {
   if (!isEnabled) return;
   PlayRight();
   int& points = PlaySettings::correctAnswerNumber;

@@ -53,7 +53,8 @@ void MiniGameHintController::ShowHint(int step) {
     }
   }
   auto it = miniGamesHintsDict.find(name);
-  if (it == miniGamesHintsDict.end() || step < 0 || step >= static_cast<int>(it->second.hintSteps.size())) return;
+  if (it == miniGamesHintsDict.end() || step < 0 || step >= static_cast<int>(it->second.hintSteps.size()))
+    return;
   txtHint->SetText(it->second.hintSteps[static_cast<size_t>(step)]);
   if (it->second.fontSize != 0) txtHint->style.fontSize = static_cast<float>(it->second.fontSize);
   if (it->second.positionY != 0) node()->rect.anchoredPosition.y = static_cast<float>(it->second.positionY);

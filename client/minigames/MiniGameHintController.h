@@ -31,5 +31,4 @@ class MiniGameHintController : public engine::Behaviour {
   void Awake() override;
 };
 
-
 }  // namespace Zekora::Controllers

@@ -20,8 +20,9 @@ class MiniGameRunner {
  public:
   virtual ~MiniGameRunner() = default;
   virtual void AddDelay() = 0;  // starts the wrong-answer penalty
-  virtual void ShowTrueAndFalseAnswer(std::vector<engine::Node*> falseObjs, std::vector<engine::Node*> trueObjs,
-                                      std::optional<float> pauseTime, std::function<void()> onFinish) = 0;
+  virtual void ShowTrueAndFalseAnswer(std::vector<engine::Node*> falseObjs,
+                                      std::vector<engine::Node*> trueObjs, std::optional<float> pauseTime,
+                                      std::function<void()> onFinish) = 0;
   virtual void TurnOffTimer() = 0;
   virtual void FinishMiniGame(const std::string& category, std::vector<engine::Node*> deletableObjects,
                               int correctSpecialAnswerNumber, int moverItems) = 0;

@@ -10,7 +10,9 @@ void TouchDrag::OnPointerUp(engine::PointerEvent& e) {
   if (onFingerUp) onFingerUp(e.position, true);
 }
 
-void TouchDrag::OnBeginDrag(engine::PointerEvent&) { dragging_ = draggable; }
+void TouchDrag::OnBeginDrag(engine::PointerEvent&) {
+  dragging_ = draggable;
+}
 
 void TouchDrag::OnDrag(engine::PointerEvent& e) {
   if (!dragging_ || !draggable) return;

@@ -17,7 +17,9 @@ namespace Zekora::Controllers {
 
 using Project::Common::Controllers::DataManager;
 
-bool AudioController::IsMusicOn() { return !DataManager::gameData || DataManager::gameData->localData.isMusicOn; }
+bool AudioController::IsMusicOn() {
+  return !DataManager::gameData || DataManager::gameData->localData.isMusicOn;
+}
 
 void AudioController::Bind(engine::Binder& b) {
   if (Ui::HasPart(node(), "soundSettingBtn")) b("soundSettingBtn", soundSettingBtn);
@@ -55,7 +57,8 @@ void AudioController::TurnMusic() {
 }
 
 void AudioController::SetSoundBtnSprite() {
-  if (soundSettingBtn != nullptr) soundSettingBtn->SetSprite(IsMusicOn() ? isMusicOnSprite : isMusicOffSprite);
+  if (soundSettingBtn != nullptr)
+    soundSettingBtn->SetSprite(IsMusicOn() ? isMusicOnSprite : isMusicOffSprite);
 }
 
 void AudioController::Play(const std::string& clip, float volume) {

@@ -1,6 +1,5 @@
 #include "client/shell/GameAnalytics.h"
 
-
 namespace Zekora::Controllers {
 
 void GameAnalytics::Design(std::string_view eventId) {

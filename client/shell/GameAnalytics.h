@@ -16,7 +16,6 @@ class GameAnalytics {
   static void Design(std::string_view eventId);
   static void Resource(Platform::ResourceFlow flow, std::string_view currency, double amount,
                        std::string_view itemType, std::string_view itemId);
-
 };
 
 }  // namespace Zekora::Controllers

@@ -22,8 +22,8 @@ using Project::Common::Controllers::DataManager;
 
 namespace {
 
-Models::MiniGameTypeModel SampleGame(int id, const char* name, const char* persian, const char* c1, const char* c2,
-                                     bool unlocked, int tries, const char* difficulty) {
+Models::MiniGameTypeModel SampleGame(int id, const char* name, const char* persian, const char* c1,
+                                     const char* c2, bool unlocked, int tries, const char* difficulty) {
   Models::MiniGameTypeModel g;
   g.id = id;
   g.name = name;
@@ -62,7 +62,9 @@ void SampleStore() {
 
 }  // namespace
 
-void LookGallery::Load(const nlohmann::json& j, engine::LoadContext& ctx) { show = ctx.String(j, "show", show); }
+void LookGallery::Load(const nlohmann::json& j, engine::LoadContext& ctx) {
+  show = ctx.String(j, "show", show);
+}
 
 void LookGallery::Start() {
   if (const char* env = std::getenv("NORVANE_LOOK"); env != nullptr && *env != '\0') show = env;
@@ -76,11 +78,12 @@ void LookGallery::Start() {
   }
 
   if (show == "alert") {
-    MessageController::ShowAlertDialog(canvas, "راهنما",
-                                       "آفرین، بهت تبریک میگم بابت ارتقا سطح. بهت پیشنهاد میکنم که حتما شماره "
-                                       "موبایل یا ایمیلت رو ثبت کنی تا اگر رمز حسابت رو فراموش کردی، ما "
-                                       "بتونیم کمکت کنیم.",
-                                       "ﻪﺷﺎﺑ ", nullptr);
+    MessageController::ShowAlertDialog(
+        canvas, "راهنما",
+        "آفرین، بهت تبریک میگم بابت ارتقا سطح. بهت پیشنهاد میکنم که حتما شماره "
+        "موبایل یا ایمیلت رو ثبت کنی تا اگر رمز حسابت رو فراموش کردی، ما "
+        "بتونیم کمکت کنیم.",
+        "ﻪﺷﺎﺑ ", nullptr);
   } else if (show == "question") {
     MessageController::ShowQuestionDialog(canvas, "خروج", "مطمئنی میخوای از بازی بیرون بری؟", "ﻪﺷﺎﺑ ",
                                           "ﻡﺪﺷ ﻪﺟﻮﺘﻣ", nullptr, nullptr);
@@ -92,15 +95,15 @@ void LookGallery::Start() {
     Node* target = canvas->FindDescendant("btn_new_game");
     Node* holder = w->CreateNode("tutorialController", canvas);
     auto* tc = holder->AddComponent<TutorialController>();
-    tc->ShowTutorial(canvas, target, TutorialController::Type::ForceClick, "create_new_game", nullptr, true, 0.2f,
-                     nullptr, 0.75f);
+    tc->ShowTutorial(canvas, target, TutorialController::Type::ForceClick, "create_new_game", nullptr, true,
+                     0.2f, nullptr, 0.75f);
   } else if (show == "tutorial2") {
     DataManager::gameData->remoteConfigs.tutorialType = "new";
     Node* target = canvas->FindDescendant("btn_new_game");
     Node* holder = w->CreateNode("tutorialController", canvas);
     auto* tc = holder->AddComponent<TutorialController>();
-    tc->ShowTutorial(canvas, target, TutorialController::Type::ForceClick, "create_new_game", nullptr, true, 0,
-                     nullptr, 0.75f);
+    tc->ShowTutorial(canvas, target, TutorialController::Type::ForceClick, "create_new_game", nullptr, true,
+                     0, nullptr, 0.75f);
   } else if (show == "collect") {
     if (bar != nullptr)
       w->StartSequence(bar->node(), bar->ChangeUserCSX(100, 30, 5, "Look", "look", nullptr, nullptr, 0.2f));
@@ -109,7 +112,9 @@ void LookGallery::Start() {
     for (auto& g : DataManager::gameData->miniGameTypes) {
       Node* card = w->Instantiate("Common/GameCard", row);
       if (card == nullptr) continue;
-      if (auto* view = card->GetComponent<MiniGameCardView>()) view->setCardProperties(g, [] {}, [] {}, g.id == 4);
+      if (auto* view = card->GetComponent<MiniGameCardView>())
+        view->setCardProperties(
+            g, [] {}, [] {}, g.id == 4);
     }
   } else if (show == "levelup") {
     if (bar != nullptr) {

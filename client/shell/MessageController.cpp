@@ -5,9 +5,9 @@
 
 #include "client/core/helpers/AnalyticsHelper.h"
 #include "client/core/helpers/Helper.h"
+#include "client/core/store/GameData.h"
 #include "client/shell/GameAnalytics.h"
 #include "client/shell/ShellUi.h"
-#include "client/core/store/GameData.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
@@ -44,7 +44,9 @@ engine::Sequence DestroyLater(NodeRef a, NodeRef b, double seconds, bool release
   if (release) MessageController::ReleaseQueue();
 }
 
-bool HasStackLayout(const Node* n) { return n->GetComponent<engine::StackLayoutGroup>() != nullptr; }
+bool HasStackLayout(const Node* n) {
+  return n->GetComponent<engine::StackLayoutGroup>() != nullptr;
+}
 
 }  // namespace
 
@@ -127,9 +129,8 @@ void MessageController::ShowAlertDialog(Node* container, std::string title, std:
                                         std::string buttonText, Function onButtonClick, bool calledFromQueue,
                                         bool showImmediately) {
   NodeRef where(container);
-  if (Enqueue(calledFromQueue, showImmediately, where, [=] {
-        ShowAlertDialog(where.Get(), title, message, buttonText, onButtonClick, true, false);
-      }))
+  if (Enqueue(calledFromQueue, showImmediately, where,
+              [=] { ShowAlertDialog(where.Get(), title, message, buttonText, onButtonClick, true, false); }))
     return;
   Node* background = nullptr;
   Node* dlg = OpenSimpleDialog(container, showImmediately, title, message, background);
@@ -163,7 +164,8 @@ void MessageController::ShowQuestionDialog(Node* container, std::string title, s
   NodeRef where(container);
   if (Enqueue(calledFromQueue, showImmediately, where, [=] {
         ShowQuestionDialog(where.Get(), title, message, positiveButtonText, negativeButtonText,
-                           onPositiveButtonClick, onNegativeButtonCLick, closeDialogOnPositiveClick, true, false);
+                           onPositiveButtonClick, onNegativeButtonCLick, closeDialogOnPositiveClick, true,
+                           false);
       }))
     return;
   Node* background = nullptr;
@@ -173,7 +175,8 @@ void MessageController::ShowQuestionDialog(Node* container, std::string title, s
   NodeRef bg(background), d(dlg);
   bool inQueue = !showImmediately;
   if (Node* cancel = dlg->FindDescendant("btn_cancel")) {
-    if (auto* label = cancel->Child(0) ? FirstText(cancel->Child(0)) : nullptr) label->SetText(negativeButtonText);
+    if (auto* label = cancel->Child(0) ? FirstText(cancel->Child(0)) : nullptr)
+      label->SetText(negativeButtonText);
     if (auto* b = cancel->GetComponent<engine::Button>())
       b->AddListener([bg, d, inQueue, onNegativeButtonCLick] {
         CloseQuestionDialog(bg.Get(), d.Get(), inQueue);
@@ -214,7 +217,8 @@ void MessageController::Load(const nlohmann::json& j, engine::LoadContext& ctx) 
 void MessageController::Bind(engine::Binder& b) {
   if (!dialogPath_.empty()) {
     DialogGB = node()->Find(dialogPath_);
-    if (DialogGB == nullptr) engine::LogWarning("MessageController on '" + node()->Path() + "': no panel at '" + dialogPath_ + "'");
+    if (DialogGB == nullptr)
+      engine::LogWarning("MessageController on '" + node()->Path() + "': no panel at '" + dialogPath_ + "'");
   } else if (Ui::HasPart(node(), "DialogGB")) {
     b("DialogGB", DialogGB);
   }
@@ -225,14 +229,17 @@ Node* MessageController::ResolvePanel() const {
   return node()->Child(0);
 }
 
-void MessageController::ShowCustomDialog() { ShowCustomDialog(false, nullptr, false, nullptr); }
+void MessageController::ShowCustomDialog() {
+  ShowCustomDialog(false, nullptr, false, nullptr);
+}
 
 void MessageController::ShowCustomDialog(bool calledFromQueue, Function onDialogLoad, bool showImmediately,
                                          Function insideAnimation) {
   NodeRef self(node());
   if (Enqueue(calledFromQueue, showImmediately, self, [self, onDialogLoad, insideAnimation] {
         if (Node* n = self.Get())
-          if (auto* mc = n->GetComponent<MessageController>()) mc->ShowCustomDialog(true, onDialogLoad, false, insideAnimation);
+          if (auto* mc = n->GetComponent<MessageController>())
+            mc->ShowCustomDialog(true, onDialogLoad, false, insideAnimation);
       }))
     return;
   node()->SetActive(true);
@@ -265,14 +272,21 @@ void MessageController::CloseCustomDialog(bool deleteAfterClose) {
   }
   NodeRef self(node());
   // A dialog opened again before its closing ends stays open.
-  RunAfter(node(), 0.3, [self] {
-    Node* n = self.Get();
-    auto* mc = n != nullptr ? n->GetComponent<MessageController>() : nullptr;
-    if (mc != nullptr && !mc->isOpen) n->SetActive(false);
-  }, "hide dialog");
-  if (deleteAfterClose) RunAfter(node(), 1.0, [self] {
-      if (Node* n = self.Get()) n->Destroy();
-    }, "delete dialog");
+  RunAfter(
+      node(), 0.3,
+      [self] {
+        Node* n = self.Get();
+        auto* mc = n != nullptr ? n->GetComponent<MessageController>() : nullptr;
+        if (mc != nullptr && !mc->isOpen) n->SetActive(false);
+      },
+      "hide dialog");
+  if (deleteAfterClose)
+    RunAfter(
+        node(), 1.0,
+        [self] {
+          if (Node* n = self.Get()) n->Destroy();
+        },
+        "delete dialog");
   bool wasOpen = isOpen;
   isOpen = false;
   // Closing twice must not let two queued dialogs go.
@@ -282,14 +296,16 @@ void MessageController::CloseCustomDialog(bool deleteAfterClose) {
   }
 }
 
-void MessageController::Deactivate() { node()->SetActive(false); }
+void MessageController::Deactivate() {
+  node()->SetActive(false);
+}
 
 // ---- connection, toasts, warnings -------------------------------------------------------
 
 void MessageController::ShowCheckInternetConnection(Node* container, Function tryAgainAct) {
   if (tryAgainAct)
-    ShowAlertDialog(container, "خطا در ارتباط", "فکر کنم به اینترنت متصل نیستی!", "ﺩﺪﺠﻣ ﺵﻼﺗ", tryAgainAct, false,
-                    true);
+    ShowAlertDialog(container, "خطا در ارتباط", "فکر کنم به اینترنت متصل نیستی!", "ﺩﺪﺠﻣ ﺵﻼﺗ", tryAgainAct,
+                    false, true);
   if (container == nullptr || container->world() == nullptr) return;
   if (Node* icon = container->world()->Instantiate(kNoConnectionIcon, container)) {
     NodeRef ref(icon);
@@ -323,7 +339,8 @@ engine::Sequence WarningLife(NodeRef ref, float duration) {
 }
 }  // namespace
 
-void MessageController::ShowWarningMessage(Node* container, std::string text, float duration, float fontSize) {
+void MessageController::ShowWarningMessage(Node* container, std::string text, float duration,
+                                           float fontSize) {
   if (container == nullptr || container->world() == nullptr) return;
   Node* w = container->world()->Instantiate(kWarningMessage, container);
   if (w == nullptr) return;
@@ -391,14 +408,16 @@ engine::Sequence PositionTooltip(TooltipPlan plan) {
 }  // namespace
 
 Node* MessageController::ShowToolTip(engine::Component* owner, std::string text, Node* whereToShowToolTip,
-                                     Node* container, bool isCloseble, Function onCloseTutorial, bool isTutorial,
-                                     std::string tutorialKey, bool topPosition, std::string customToolTip) {
+                                     Node* container, bool isCloseble, Function onCloseTutorial,
+                                     bool isTutorial, std::string tutorialKey, bool topPosition,
+                                     std::string customToolTip) {
   if (container == nullptr || container->world() == nullptr || whereToShowToolTip == nullptr) return nullptr;
   engine::World& world = *container->world();
   Node* canvas = FindCanvas(whereToShowToolTip);
   Node* target = whereToShowToolTip;
 
-  Node* tip = world.Instantiate(customToolTip.empty() ? kTooltip : std::string_view(customToolTip), container);
+  Node* tip =
+      world.Instantiate(customToolTip.empty() ? kTooltip : std::string_view(customToolTip), container);
   if (tip == nullptr) return nullptr;
   if (!isTutorial) {
     if (auto* a = tip->GetComponent<engine::Animator>()) a->SetEnabled(false);
@@ -412,8 +431,8 @@ Node* MessageController::ShowToolTip(engine::Component* owner, std::string text,
   Vec2 screen = canvas->Size();
   tip->rect.anchorMin = tip->rect.anchorMax = {0.5f, 0.5f};
   tip->rect.sizeDelta = screen;
-  tip->SetWorldPosition(canvas->LocalToWorld({(0.5f - canvas->rect.pivot.x) * screen.x,
-                                              (0.5f - canvas->rect.pivot.y) * screen.y}));
+  tip->SetWorldPosition(canvas->LocalToWorld(
+      {(0.5f - canvas->rect.pivot.x) * screen.x, (0.5f - canvas->rect.pivot.y) * screen.y}));
 
   Node* bubble = tip->Child(0);
   Node* pointer = tip->Child(1);
@@ -435,7 +454,8 @@ Node* MessageController::ShowToolTip(engine::Component* owner, std::string text,
   }
 
   Node* runner = owner != nullptr ? owner->node() : tip;
-  TooltipPlan plan{NodeRef(tip), NodeRef(bubble), NodeRef(pointer), NodeRef(target), NodeRef(canvas), topPosition};
+  TooltipPlan plan{NodeRef(tip),    NodeRef(bubble), NodeRef(pointer),
+                   NodeRef(target), NodeRef(canvas), topPosition};
   world.StartSequence(runner, PositionTooltip(plan), "tooltip");
 
   NodeRef tipRef(tip);
@@ -447,16 +467,17 @@ Node* MessageController::ShowToolTip(engine::Component* owner, std::string text,
   } else if (auto* tb = target->GetComponent<engine::Button>()) {
     NodeRef targetRef(target), ownerRef(runner);
     auto listener = std::make_shared<int>(0);
-    *listener = tb->AddListener([tipRef, targetRef, ownerRef, listener, onCloseTutorial, isTutorial, tutorialKey] {
-      if (onCloseTutorial) onCloseTutorial();
-      if (Node* n = tipRef.Get()) n->Destroy();
-      if (Node* t = targetRef.Get())
-        if (auto* btn = t->GetComponent<engine::Button>()) btn->RemoveListener(*listener);
-      if (isTutorial) {
-        GameAnalytics::Design(Helpers::AnalyticsEvents::Tutorial2(tutorialKey));
-        Models::GameData::ChangeExtraData(ownerRef.Get(), tutorialKey, "true", "add");
-      }
-    });
+    *listener =
+        tb->AddListener([tipRef, targetRef, ownerRef, listener, onCloseTutorial, isTutorial, tutorialKey] {
+          if (onCloseTutorial) onCloseTutorial();
+          if (Node* n = tipRef.Get()) n->Destroy();
+          if (Node* t = targetRef.Get())
+            if (auto* btn = t->GetComponent<engine::Button>()) btn->RemoveListener(*listener);
+          if (isTutorial) {
+            GameAnalytics::Design(Helpers::AnalyticsEvents::Tutorial2(tutorialKey));
+            Models::GameData::ChangeExtraData(ownerRef.Get(), tutorialKey, "true", "add");
+          }
+        });
   }
   return tip;
 }
@@ -467,7 +488,9 @@ void MessageController::CloseToolip(Node* toolTip) {
 
 // ---- toasts -----------------------------------------------------------------------------
 
-void ToastPresenter::Awake() { current_ = this; }
+void ToastPresenter::Awake() {
+  current_ = this;
+}
 
 void ToastPresenter::OnDestroy() {
   if (current_ == this) current_ = nullptr;

@@ -60,10 +60,10 @@ class MessageController : public engine::Behaviour {
 
   // A pointer bubble next to `whereToShowToolTip`. `owner` runs the positioning and stops it
   // when it goes; `customToolTip` is a template path (empty: the default tooltip).
-  static engine::Node* ShowToolTip(engine::Component* owner, std::string text, engine::Node* whereToShowToolTip,
-                                   engine::Node* container, bool isCloseble, Function onCloseTutorial,
-                                   bool isTutorial, std::string tutorialKey, bool topPosition,
-                                   std::string customToolTip = {});
+  static engine::Node* ShowToolTip(engine::Component* owner, std::string text,
+                                   engine::Node* whereToShowToolTip, engine::Node* container, bool isCloseble,
+                                   Function onCloseTutorial, bool isTutorial, std::string tutorialKey,
+                                   bool topPosition, std::string customToolTip = {});
   static void CloseToolip(engine::Node* toolTip);
 
   static void ClearQueue();
@@ -84,8 +84,9 @@ class MessageController : public engine::Behaviour {
   static void HeadShown(engine::Node* dialog);
   // Puts the simple dialog with its title and message over a dark background in `container`;
   // null (the queue released) when there is nowhere to show it.
-  static engine::Node* OpenSimpleDialog(engine::Node* container, bool showImmediately, const std::string& title,
-                                        const std::string& message, engine::Node*& background);
+  static engine::Node* OpenSimpleDialog(engine::Node* container, bool showImmediately,
+                                        const std::string& title, const std::string& message,
+                                        engine::Node*& background);
   // The queued dialog on screen, to notice when it goes away without being closed.
   static inline engine::NodeRef headDialog_;
   static inline bool headShown_ = false;

@@ -22,7 +22,9 @@ void SetText(Node* n, const std::string& text) {
   if (auto* t = n->GetComponent<engine::Text>()) t->SetText(text);
 }
 
-engine::Text* FirstText(Node* n) { return n == nullptr ? nullptr : n->GetComponentInChildren<engine::Text>(); }
+engine::Text* FirstText(Node* n) {
+  return n == nullptr ? nullptr : n->GetComponentInChildren<engine::Text>();
+}
 
 Node* FindCanvas(Node* from) {
   for (Node* n = from; n != nullptr; n = n->parent())
@@ -34,7 +36,9 @@ Node* FindCanvas(Node* from) {
   return nullptr;
 }
 
-engine::Vec2 ToSpace(Node* from, engine::Vec2 p, Node* to) { return to->WorldToLocal(from->LocalToWorld(p)); }
+engine::Vec2 ToSpace(Node* from, engine::Vec2 p, Node* to) {
+  return to->WorldToLocal(from->LocalToWorld(p));
+}
 
 bool HasPart(const Node* self, std::string_view name) {
   if (self == nullptr) return false;

@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
+#include "client/core/models/Generic.h"
 #include "engine/core/math.h"
 #include "engine/core/node.h"
 #include "engine/sequence/sequence.h"
-#include "client/core/models/Generic.h"
 
 namespace engine {
 class Text;

@@ -1,16 +1,16 @@
 #include "client/shell/SmallControllers.h"
 
-#include <charconv>
 #include <cctype>
+#include <charconv>
 
 #include "client/core/store/DataManager.h"
 #include "client/core/store/RemoteConfigModel.h"
 #include "client/shell/AudioController.h"
 #include "client/shell/LookGallery.h"
 #include "client/shell/MessageController.h"
+#include "client/shell/ShellUi.h"
 #include "client/shell/TopBarController.h"
 #include "client/shell/TutorialController.h"
-#include "client/shell/ShellUi.h"
 #include "engine/core/node.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
@@ -58,7 +58,9 @@ void ContactUsController::OpenDialog() {
   if (auto* mc = node()->GetComponent<MessageController>()) mc->ShowCustomDialog();
 }
 
-void ContactUsController::GoToWebsite(const std::string& address) { engine::GetPlatform().OpenURL(address); }
+void ContactUsController::GoToWebsite(const std::string& address) {
+  engine::GetPlatform().OpenURL(address);
+}
 
 // ---- store links ------------------------------------------------------------------------
 
@@ -90,7 +92,8 @@ void CafeIntent::OpenAPP(const std::string& PackageName) {
 void CafeIntent::Like(const std::string& PackageName) {
   if (engine::GetPlatform().OpenURL(StoreLinks::AppDetails(PackageName))) return;
   MessageController::ShowAlertDialog(container != nullptr ? container : node(), "بازار نصب نیست",
-                                     "برای ثبت نظر نیاز به نصب اپلیکیشن کافه بازار دارید.", "ﻡﺪﺷ ﻪﺟﻮﺘﻣ", nullptr);
+                                     "برای ثبت نظر نیاز به نصب اپلیکیشن کافه بازار دارید.", "ﻡﺪﺷ ﻪﺟﻮﺘﻣ",
+                                     nullptr);
 }
 
 void CafeIntent::OpenDeveloperWeb(const std::string& DeveloperName) {
@@ -176,7 +179,8 @@ std::string DeveloperOptions::SelectedProperty() const {
 void DeveloperOptions::UpdateRemoteValue() {
   if (remoteValue == nullptr || !DataManager::gameData) return;
   std::string property = SelectedProperty();
-  remoteValue->SetText(property.empty() ? std::string() : DataManager::gameData->remoteConfigs.GetProperty(property));
+  remoteValue->SetText(property.empty() ? std::string()
+                                        : DataManager::gameData->remoteConfigs.GetProperty(property));
 }
 
 void DeveloperOptions::Submit() {

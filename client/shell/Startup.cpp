@@ -56,8 +56,12 @@ void StopServices() {
   service.reset();
 }
 
-Platform::LocalAnalyticsService* InstalledAnalytics() { return Analytics().get(); }
+Platform::LocalAnalyticsService* InstalledAnalytics() {
+  return Analytics().get();
+}
 
-void Startup(engine::App& app) { StartServices(app.world(), engine::GetPlatform().DataDir()); }
+void Startup(engine::App& app) {
+  StartServices(app.world(), engine::GetPlatform().DataDir());
+}
 
 }  // namespace Zekora::Controllers

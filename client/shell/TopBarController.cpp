@@ -35,7 +35,9 @@ namespace Events = Helpers::AnalyticsEvents;
 namespace {
 enum Counter { kCoin, kXp, kScore };
 
-Models::GameData* Store() { return DataManager::gameData ? &*DataManager::gameData : nullptr; }
+Models::GameData* Store() {
+  return DataManager::gameData ? &*DataManager::gameData : nullptr;
+}
 
 TopBarController* BarOf(const NodeRef& ref) {
   Node* n = ref.Get();
@@ -96,8 +98,8 @@ void CollectEffect::Update(float dt) {
 
 void CollectEffect::Draw(engine::DrawContext& ctx) const {
   for (const engine::Particle& p : emitter_.particles()) {
-    engine::DrawCommand& c = ctx.Add(engine::DrawKind::Picture, {p.position.x - p.size / 2, p.position.y - p.size / 2,
-                                                                 p.size, p.size});
+    engine::DrawCommand& c = ctx.Add(engine::DrawKind::Picture,
+                                     {p.position.x - p.size / 2, p.position.y - p.size / 2, p.size, p.size});
     c.picture = sprite;
     c.color = p.colour;
     c.color.a *= ctx.alpha;
@@ -117,8 +119,8 @@ void CoinCollider::Load(const nlohmann::json& j, engine::LoadContext& ctx) {
 
 void CoinCollider::OnParticleArrived(CollectEffect& effect) {
   const std::string& tag = effect.node()->tag();
-  const std::string* clip = tag == "coin" ? &coinCollectAudio
-                            : tag == "xp" ? &xpCollectAudio
+  const std::string* clip = tag == "coin"    ? &coinCollectAudio
+                            : tag == "xp"    ? &xpCollectAudio
                             : tag == "score" ? &scoreCollectAudio
                                              : nullptr;
   if (clip == nullptr) return;  // not one of the bar's effects
@@ -174,7 +176,8 @@ void TopBarController::Start() {
   if (container == nullptr) container = Ui::FindCanvas(node());
   for (CollectEffect* effect : {coinCollectEffect, xpCollectEffect, scoreCollectEffect}) {
     if (effect == nullptr || effect->target != nullptr || effect->targetName.empty()) continue;
-    if (Node* n = node()->FindDescendant(effect->targetName)) effect->target = n->GetComponent<CoinCollider>();
+    if (Node* n = node()->FindDescendant(effect->targetName))
+      effect->target = n->GetComponent<CoinCollider>();
   }
   RefreshAll();
 }
@@ -206,7 +209,8 @@ void TopBarController::UpdateXpText() {
   }
   if (barLevel != nullptr) {
     // A level that needs no experience (next_xp 0) shows an empty bar rather than dividing by 0.
-    float fill = (u.xp == 0 || u.next_xp == 0) ? 0.f : static_cast<float>(u.xp) / static_cast<float>(u.next_xp);
+    float fill =
+        (u.xp == 0 || u.next_xp == 0) ? 0.f : static_cast<float>(u.xp) / static_cast<float>(u.next_xp);
     barLevel->fillAmount = std::clamp(fill, 0.f, 1.f);
   }
 }
@@ -283,7 +287,7 @@ engine::Sequence TopBarController::ChangeUserCSX(int amountOfCoin, int amountOfX
       GameAnalytics::Resource(ResourceFlow::Source, Events::CurrencyCoin, amountOfCoin, itemType, itemID);
       if (TopBarController* b = BarOf(self)) {
         AnalyticsHelper::SendAnalyticsData(b->node(), Events::KeyCoinsReceived,
-                                         static_cast<float>(amountOfCoin));
+                                           static_cast<float>(amountOfCoin));
         b->PlaySound(b->coinStartAudio);
         if (b->coinCollectEffect != nullptr) b->coinCollectEffect->Play(std::min(amountOfCoin, 30));
         b->RefreshLater(kCoin);
@@ -295,7 +299,7 @@ engine::Sequence TopBarController::ChangeUserCSX(int amountOfCoin, int amountOfX
       GameAnalytics::Resource(ResourceFlow::Sink, Events::CurrencyCoin, -amountOfCoin, itemType, itemID);
       if (b != nullptr)
         AnalyticsHelper::SendAnalyticsData(b->node(), Events::KeyCoinsPaid,
-                                         static_cast<float>(-amountOfCoin));
+                                           static_cast<float>(-amountOfCoin));
     }
   }
 
@@ -348,7 +352,8 @@ std::map<std::string, std::string> TopBarController::splitRewards(const std::str
     if (colon != std::string::npos) {
       // "name:value"; a further colon ends the value.
       size_t next = part.find(':', colon + 1);
-      out[part.substr(0, colon)] = part.substr(colon + 1, next == std::string::npos ? std::string::npos : next - colon - 1);
+      out[part.substr(0, colon)] =
+          part.substr(colon + 1, next == std::string::npos ? std::string::npos : next - colon - 1);
     }
     start = end + 1;
   }
@@ -367,7 +372,8 @@ void TopBarController::CheckForNextLevel() {
       },
       [self](long long, std::string error, std::optional<Models::IQModel>) {
         engine::LogWarning("Retrofit Error on checkForNextLevel: " + error);
-        if (TopBarController* b = BarOf(self)) MessageController::ShowCheckInternetConnection(b->container, nullptr);
+        if (TopBarController* b = BarOf(self))
+          MessageController::ShowCheckInternetConnection(b->container, nullptr);
       });
 }
 
@@ -397,31 +403,35 @@ void TopBarController::OnLevelUp(const Models::LevelUpModel& reply) {
   NodeRef self(node());
   NodeRef rowRef(rewardsRow);
   Models::LevelUpModel r = reply;
-  mc->ShowCustomDialog(false, [self, dlgRef, rowRef, r, rewards] {
-    TopBarController* b = BarOf(self);
-    if (b == nullptr) return;
-    b->PlaySound(b->levelUpAudio);
-    Node* d = dlgRef.Get();
-    MessageController* m = d != nullptr ? d->GetComponent<MessageController>() : nullptr;
-    b->world()->StartSequence(b->node(),
-                              b->ChangeUserCSX(rewards.coin, rewards.xp, 0, std::string(Events::ItemLevelUpRewards),
-                                               Events::ItemLevelUpToLevel(r.level), m, nullptr, 0),
-                              "level-up rewards");
-    b->ShowNewGameDialog(rewards.unLockedGames);
-    b->UpdateXP(r.xp, r.level, r.next_xp);
-    if (Node* row = rowRef.Get())
-      if (auto* group = row->GetComponent<engine::LayoutGroup>()) group->ForceRebuild();
-  }, false);
+  mc->ShowCustomDialog(
+      false,
+      [self, dlgRef, rowRef, r, rewards] {
+        TopBarController* b = BarOf(self);
+        if (b == nullptr) return;
+        b->PlaySound(b->levelUpAudio);
+        Node* d = dlgRef.Get();
+        MessageController* m = d != nullptr ? d->GetComponent<MessageController>() : nullptr;
+        b->world()->StartSequence(
+            b->node(),
+            b->ChangeUserCSX(rewards.coin, rewards.xp, 0, std::string(Events::ItemLevelUpRewards),
+                             Events::ItemLevelUpToLevel(r.level), m, nullptr, 0),
+            "level-up rewards");
+        b->ShowNewGameDialog(rewards.unLockedGames);
+        b->UpdateXP(r.xp, r.level, r.next_xp);
+        if (Node* row = rowRef.Get())
+          if (auto* group = row->GetComponent<engine::LayoutGroup>()) group->ForceRebuild();
+      },
+      false);
 
   // Advice to players who could not get their account back without a contact.
   Models::GameData* gd = Store();
   if (gd != nullptr && gd->user.level % 3 == 0 && gd->user.email.empty() && gd->user.phone.empty()) {
     engine::World* world = w;
-    MessageController::ShowAlertDialog(
-        container, "راهنما",
-        "آفرین، بهت تبریک میگم بابت ارتقا سطح. بهت پیشنهاد میکنم که حتما شماره موبایل یا ایمیلت رو ثبت کنی تا اگر "
-        "رمز حسابت رو فراموش کردی، ما بتونیم کمکت کنیم.",
-        "ﻪﺷﺎﺑ ", [world] { world->LoadSceneAsync("profile"); });
+    MessageController::ShowAlertDialog(container, "راهنما",
+                                       "آفرین، بهت تبریک میگم بابت ارتقا سطح. بهت پیشنهاد میکنم که حتما "
+                                       "شماره موبایل یا ایمیلت رو ثبت کنی تا اگر "
+                                       "رمز حسابت رو فراموش کردی، ما بتونیم کمکت کنیم.",
+                                       "ﻪﺷﺎﺑ ", [world] { world->LoadSceneAsync("profile"); });
   }
 }
 
@@ -457,25 +467,29 @@ void TopBarController::ShowNewGameDialog(const std::vector<int>& newGames) {
         if (auto* m = d->GetComponent<MessageController>()) m->CloseCustomDialog(true);
     });
 
-  mc->ShowCustomDialog(false, [self, dlgRef, ids] {
-    TopBarController* bar = BarOf(self);
-    Node* d = dlgRef.Get();
-    if (bar == nullptr || d == nullptr) return;
-    bar->PlaySound(bar->newGameAudio);
-    Node* row = d->Child(1) != nullptr ? d->Child(1)->Child(1) : nullptr;
-    for (int id : ids) {
-      Models::MiniGameTypeModel* game = Helpers::Helper::FindMiniGameByID(id);
-      if (game == nullptr) continue;
-      game->isUnlocked = true;
-      if (Models::GameData* gd = Store()) gd->Save();
-      if (row == nullptr) continue;
-      Node* card = bar->world()->Instantiate(bar->gameCardPrfb, row);
-      if (card == nullptr) continue;
-      if (auto* view = card->GetComponent<MiniGameCardView>()) view->setCardProperties(*game, nullptr, nullptr, true);
-      card->rect.scale = {3, 2.5f};
-      bar->world()->tweens().Scale(card, {1, 1}, 2).SetEase(engine::Ease::OutBounce);
-    }
-  }, false);
+  mc->ShowCustomDialog(
+      false,
+      [self, dlgRef, ids] {
+        TopBarController* bar = BarOf(self);
+        Node* d = dlgRef.Get();
+        if (bar == nullptr || d == nullptr) return;
+        bar->PlaySound(bar->newGameAudio);
+        Node* row = d->Child(1) != nullptr ? d->Child(1)->Child(1) : nullptr;
+        for (int id : ids) {
+          Models::MiniGameTypeModel* game = Helpers::Helper::FindMiniGameByID(id);
+          if (game == nullptr) continue;
+          game->isUnlocked = true;
+          if (Models::GameData* gd = Store()) gd->Save();
+          if (row == nullptr) continue;
+          Node* card = bar->world()->Instantiate(bar->gameCardPrfb, row);
+          if (card == nullptr) continue;
+          if (auto* view = card->GetComponent<MiniGameCardView>())
+            view->setCardProperties(*game, nullptr, nullptr, true);
+          card->rect.scale = {3, 2.5f};
+          bar->world()->tweens().Scale(card, {1, 1}, 2).SetEase(engine::Ease::OutBounce);
+        }
+      },
+      false);
 }
 
 void TopBarController::ChangeScene(const std::string& scene) {
@@ -487,14 +501,16 @@ std::string TopBarController::TooltipText(const std::string& itemName) {
   if (itemName == "Score")
     return "سعی کن با بردن رقابت هات\n آی کیو رو زیاد کنی. چون باعث\n میشه تو رتبه بندی بیای بالا.";
   if (itemName == "level")
-    return "هر چی بیشتر بازی کنی تجربه ات هم\n زیاد میشه. با به دست آوردن تعداد\nخاصی تجربه میری به سطح بعد و\nهر "
+    return "هر چی بیشتر بازی کنی تجربه ات هم\n زیاد میشه. با به دست آوردن تعداد\nخاصی تجربه میری به سطح بعد "
+           "و\nهر "
            "چی هم که سطحت بیشتر بشه،\n باعث میشه امکانات بیشتری از بازی\n برات باز بشن.";
   return "";
 }
 
 void TopBarController::ShowTooltip(Node* item) {
   if (item == nullptr) return;
-  MessageController::ShowToolTip(this, TooltipText(item->name()), item, container, true, nullptr, false, "", true);
+  MessageController::ShowToolTip(this, TooltipText(item->name()), item, container, true, nullptr, false, "",
+                                 true);
 }
 
 }  // namespace Zekora::Controllers

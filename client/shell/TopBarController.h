@@ -111,8 +111,8 @@ class TopBarController : public engine::Behaviour {
   // Applies and animates a change of coins, XP and score; run it as a sequence on the
   // caller's screen object. The store is saved before any animation.
   engine::Sequence ChangeUserCSX(int amountOfCoin, int amountOfXp, float amountOfScore, std::string itemType,
-                                 std::string itemID, MessageController* messageController, Function onFinished,
-                                 float startDelay);
+                                 std::string itemID, MessageController* messageController,
+                                 Function onFinished, float startDelay);
 
   static std::map<std::string, std::string> splitRewards(const std::string& Rewards);
 

@@ -4,11 +4,11 @@
 
 #include "client/core/helpers/AnalyticsHelper.h"
 #include "client/core/store/DataManager.h"
+#include "client/core/store/GameData.h"
 #include "client/shell/BackController.h"
 #include "client/shell/GameAnalytics.h"
 #include "client/shell/MessageController.h"
 #include "client/shell/ShellUi.h"
-#include "client/core/store/GameData.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/ui/image.h"
@@ -24,46 +24,93 @@ using Models::TutorialModel;
 
 void TutorialController::FillTables() {
   if (tutorials.empty()) {
-    tutorials.emplace("welcome", TutorialModel{"نروین", "سلام\nبه نروین خوش آمدید.\nخیلیا منتظر رقابت با تو هستند. \nاگر برای شروع آماده ای، صفحه رو لمس کن.", "ﻢﯾﺮﺑ ﻥﺰﺑ"});
-    tutorials.emplace("create_new_game", TutorialModel{"رقابت جدید", "با این دکمه میتونی رقابت جدید ایجاد کنی", ""});
-    tutorials.emplace("start_set", TutorialModel{"شروع بازی", "ایول، حریف پیدا شد!\nحریفت نوبتشو بازی کرده\nالان نوبت توئه", ""});
-    tutorials.emplace("finish_first_set", TutorialModel{"آفرین!", "مدت زمان خوبی رو ثبت کردی. برگرد و به رقابتت ادامه بده.", ""});
-    tutorials.emplace("restart_set", TutorialModel{"تلاش مجدد", "زمانی که ثبت کردی بیشتر از حریفت شد\nبا این دکمه میتونی مجددا تلاش کنی", ""});
-    tutorials.emplace("start_sec_set", TutorialModel{"چجوری بازی تموم میشه؟", "شما در هر رقابت باید 4 نوبت بازی کنی پس ادامه بده تا این رقابت تموم بشه.", ""});
-    tutorials.emplace("iq", TutorialModel{"آی کیو", "سعی کن با بردن رقابت هات آی کیو رو زیاد کنی. چون باعث میشه تو رتبه بندی بیای بالا.", ""});
-    tutorials.emplace("coin", TutorialModel{"سکه", "با سکه میتونی راحت تر رقیبات رو شکست بدی و سریعتر پیشرفت کنی.", ""});
-    tutorials.emplace("xp", TutorialModel{"تجربه و سطح", "هر چی بیشتر بازی کنی تجربه ات هم زیاد میشه. با به دست آوردن تعداد خاصی تجربه میری به سطح بعد و هر چی هم که سطحت بیشتر بشه، باعث میشه امکانات بیشتری از بازی برات باز بشن.", ""});
+    tutorials.emplace("welcome", TutorialModel{"نروین",
+                                               "سلام\nبه نروین خوش آمدید.\nخیلیا منتظر رقابت با تو هستند. "
+                                               "\nاگر برای شروع آماده ای، صفحه رو لمس کن.",
+                                               "ﻢﯾﺮﺑ ﻥﺰﺑ"});
+    tutorials.emplace("create_new_game",
+                      TutorialModel{"رقابت جدید", "با این دکمه میتونی رقابت جدید ایجاد کنی", ""});
+    tutorials.emplace(
+        "start_set",
+        TutorialModel{"شروع بازی", "ایول، حریف پیدا شد!\nحریفت نوبتشو بازی کرده\nالان نوبت توئه", ""});
+    tutorials.emplace("finish_first_set",
+                      TutorialModel{"آفرین!", "مدت زمان خوبی رو ثبت کردی. برگرد و به رقابتت ادامه بده.", ""});
+    tutorials.emplace(
+        "restart_set",
+        TutorialModel{"تلاش مجدد", "زمانی که ثبت کردی بیشتر از حریفت شد\nبا این دکمه میتونی مجددا تلاش کنی",
+                      ""});
+    tutorials.emplace(
+        "start_sec_set",
+        TutorialModel{"چجوری بازی تموم میشه؟",
+                      "شما در هر رقابت باید 4 نوبت بازی کنی پس ادامه بده تا این رقابت تموم بشه.", ""});
+    tutorials.emplace(
+        "iq", TutorialModel{
+                  "آی کیو",
+                  "سعی کن با بردن رقابت هات آی کیو رو زیاد کنی. چون باعث میشه تو رتبه بندی بیای بالا.", ""});
+    tutorials.emplace(
+        "coin", TutorialModel{"سکه", "با سکه میتونی راحت تر رقیبات رو شکست بدی و سریعتر پیشرفت کنی.", ""});
+    tutorials.emplace(
+        "xp",
+        TutorialModel{"تجربه و سطح",
+                      "هر چی بیشتر بازی کنی تجربه ات هم زیاد میشه. با به دست آوردن تعداد خاصی تجربه میری به "
+                      "سطح بعد و هر چی هم که سطحت بیشتر بشه، باعث میشه امکانات بیشتری از بازی برات باز بشن.",
+                      ""});
     tutorials.emplace("game_rules", TutorialModel{"قوانین بازی", "", ""});
     tutorials.emplace("rival_personal_page", TutorialModel{"اطلاعات حریف", "", ""});
-    tutorials.emplace("please_wait", TutorialModel{"توجه!", "دوست عزیز؛ ما در حال کار بر روی نروین هستیم و به زودی بخش های متنوعی به بازی اضافه خواهد شد.\nاز صبوری شما متشکریم.", "ﻡﺪﺷ ﻪﺟﻮﺘﻣ"});
-    tutorials.emplace("go_to_exercises", TutorialModel{"بازی تمرینی", " میتونی در این بخش تمرین کنی \nو خودت رو برای رقابت ها آماده کنی.", ""});
+    tutorials.emplace("please_wait",
+                      TutorialModel{"توجه!",
+                                    "دوست عزیز؛ ما در حال کار بر روی نروین هستیم و به زودی بخش های متنوعی به "
+                                    "بازی اضافه خواهد شد.\nاز صبوری شما متشکریم.",
+                                    "ﻡﺪﺷ ﻪﺟﻮﺘﻣ"});
+    tutorials.emplace("go_to_exercises",
+                      TutorialModel{"بازی تمرینی",
+                                    " میتونی در این بخش تمرین کنی \nو خودت رو برای رقابت ها آماده کنی.", ""});
     tutorials.emplace("go_to_ranking", TutorialModel{"رتبه بندی", "از اینجا میتونی رتبه خودت رو ببینی", ""});
-    tutorials.emplace("choose_mini_game", TutorialModel{"", "خب، حالا نوبت توئه که نوع بازی رو انتخاب کنی.", ""});
-    tutorials.emplace("change_mini_game", TutorialModel{"", "برای تغییر بازی پیشنهادی میتونی از این دو گزینه استفاده کنی", ""});
-    tutorials.emplace("create_sec_game", TutorialModel{"", "هر وقت منتظری تا رقیب هات نوبتشون رو بازی کنن، میتونی با زدن این دکمه بازی جدید ایجاد کنی", ""});
-    tutorials.emplace("how_to_finish_game", TutorialModel{"", "الان باید صبر کنی تا حریفت نوبتش رو بازی کنه", ""});
-    tutorials.emplace("see_rival_time", TutorialModel{"", "راستی از الان با این دکمه میتونی مدت زمان حریفت تو هر نوبت رو ببینی", ""});
-    tutorials.emplace("decrease_wrong_time", TutorialModel{"", "مدت زمانی که با زدن هر غلط جریمه میشی رو کاهش بده", ""});
+    tutorials.emplace("choose_mini_game",
+                      TutorialModel{"", "خب، حالا نوبت توئه که نوع بازی رو انتخاب کنی.", ""});
+    tutorials.emplace("change_mini_game",
+                      TutorialModel{"", "برای تغییر بازی پیشنهادی میتونی از این دو گزینه استفاده کنی", ""});
+    tutorials.emplace(
+        "create_sec_game",
+        TutorialModel{
+            "", "هر وقت منتظری تا رقیب هات نوبتشون رو بازی کنن، میتونی با زدن این دکمه بازی جدید ایجاد کنی",
+            ""});
+    tutorials.emplace("how_to_finish_game",
+                      TutorialModel{"", "الان باید صبر کنی تا حریفت نوبتش رو بازی کنه", ""});
+    tutorials.emplace(
+        "see_rival_time",
+        TutorialModel{"", "راستی از الان با این دکمه میتونی مدت زمان حریفت تو هر نوبت رو ببینی", ""});
+    tutorials.emplace("decrease_wrong_time",
+                      TutorialModel{"", "مدت زمانی که با زدن هر غلط جریمه میشی رو کاهش بده", ""});
     tutorials.emplace("freeze_time", TutorialModel{"", "زمان رو متوقف کن", ""});
   }
   if (tutorials2.empty()) {
-    tutorials2.emplace("welcome", TutorialModel{"سلام رفیق", "به نروین خوش اومدی\n بیا یکم با بازی آشنات کنم.", ""});
+    tutorials2.emplace("welcome",
+                       TutorialModel{"سلام رفیق", "به نروین خوش اومدی\n بیا یکم با بازی آشنات کنم.", ""});
     tutorials2.emplace("create_new_game", TutorialModel{"بازی رقابتی جدید بساز", "", ""});
     tutorials2.emplace("start_set", TutorialModel{"نوبتت رو بازی کن", "", ""});
     tutorials2.emplace("finish_first_set", TutorialModel{"برگرد به ادامه رقابت", "", ""});
     tutorials2.emplace("how_to_finish_game", TutorialModel{"برگرد به صفحه اصلی", "", ""});
-    tutorials2.emplace("create_sec_game", TutorialModel{"تا حریفت نوبتشو بازی میکنه \n میتونی دوباره بازی جدید ایجاد کنی", "", ""});
+    tutorials2.emplace(
+        "create_sec_game",
+        TutorialModel{"تا حریفت نوبتشو بازی میکنه \n میتونی دوباره بازی جدید ایجاد کنی", "", ""});
     tutorials2.emplace("game_rules", TutorialModel{"قوانین رقابت ها رو حتما بخوان", "", ""});
     tutorials2.emplace("rival_personal_page", TutorialModel{"اطلاعات حریف رو ببین", "", ""});
     tutorials2.emplace("go_to_exercises", TutorialModel{"اینجا میتونی انواع بازی ها رو تمرین کنی", "", ""});
     tutorials2.emplace("go_to_ranking", TutorialModel{"از اینجا میتونی رتبه خودت رو ببینی", "", ""});
-    tutorials2.emplace("restart_set", TutorialModel{"زمانت زیاد خوب نشد! \n بد نیست دوباره امتحان کنی", "", ""});
+    tutorials2.emplace("restart_set",
+                       TutorialModel{"زمانت زیاد خوب نشد! \n بد نیست دوباره امتحان کنی", "", ""});
     tutorials2.emplace("choose_mini_game", TutorialModel{"بازی پیشنهاد شده رو انتخاب کن", "", ""});
-    tutorials2.emplace("change_mini_game", TutorialModel{"برای تغییر بازی پیشنهادی \n میتونی از این دو گزینه استفاده کنی", "", ""});
+    tutorials2.emplace(
+        "change_mini_game",
+        TutorialModel{"برای تغییر بازی پیشنهادی \n میتونی از این دو گزینه استفاده کنی", "", ""});
     tutorials2.emplace("see_rival_time", TutorialModel{"با این دکمه مدت زمان حریفت رو ببین", "", ""});
-    tutorials2.emplace("decrease_wrong_time", TutorialModel{"مدت زمانی که با زدن هر غلط \n جریمه میشی رو کاهش بده", "", ""});
+    tutorials2.emplace("decrease_wrong_time",
+                       TutorialModel{"مدت زمانی که با زدن هر غلط \n جریمه میشی رو کاهش بده", "", ""});
     tutorials2.emplace("freeze_time", TutorialModel{"زمان رو متوقف کن", "", ""});
-    tutorials2.emplace("reaction", TutorialModel{"میتونی بر روی نوبت هایی که بازی کردی کلیک کنی\n و برای رقیبت شکلک بفرستی!", "", ""});
+    tutorials2.emplace(
+        "reaction",
+        TutorialModel{"میتونی بر روی نوبت هایی که بازی کردی کلیک کنی\n و برای رقیبت شکلک بفرستی!", "", ""});
   }
   if (blockList.empty()) blockList.push_back("welcome");
 }
@@ -141,8 +188,8 @@ struct TutorialSteps {
 };
 
 void TutorialController::ShowTutorial(Node* container_, Node* item_, Type type_, std::string tutorialKey_,
-                                      Function onClick_, bool showHand_, float delay, Function onCloseTutorial_,
-                                      float backAlpha_) {
+                                      Function onClick_, bool showHand_, float delay,
+                                      Function onCloseTutorial_, float backAlpha_) {
   FillTables();
   container = container_;
   item = item_;
@@ -191,9 +238,12 @@ void TutorialController::ShowOld(float delay) {
   // Nothing on the screen takes a tap until the overlay is up.
   if (Node* blocker = w->Instantiate(kBlocker, canvas)) {
     NodeRef b(blocker);
-    Ui::RunAfter(blocker, delay + 1, [b] {
-      if (Node* n = b.Get()) n->Destroy();
-    }, "tutorial blocker");
+    Ui::RunAfter(
+        blocker, delay + 1,
+        [b] {
+          if (Node* n = b.Get()) n->Destroy();
+        },
+        "tutorial blocker");
   }
   w->StartSequence(node(), TutorialSteps::Show(NodeRef(node()), delay), "tutorial");
 }
@@ -264,6 +314,8 @@ void TutorialController::Close(bool fromTarget) {
   world()->StartSequence(node(), TutorialSteps::Finish(NodeRef(node()), fromTarget), "tutorial close");
 }
 
-void TutorialController::RunOriginalClickEvent() { originalClickEvent.Invoke(); }
+void TutorialController::RunOriginalClickEvent() {
+  originalClickEvent.Invoke();
+}
 
 }  // namespace Zekora::Controllers

@@ -14,7 +14,6 @@
 #include "engine/core/node.h"
 #include "engine/ui/button.h"
 
-
 namespace Zekora::Controllers {
 
 using Models::Function;
@@ -38,7 +37,7 @@ class TutorialController : public engine::Behaviour {
   engine::Event<> originalClickEvent;  // the target's own handlers while the overlay replaces them
   Function onClick;                    // stored, not used
   Function onCloseTutorial;
-  engine::Node* tutorial = nullptr;    // the overlay
+  engine::Node* tutorial = nullptr;  // the overlay
   engine::Node* container = nullptr;
   std::string tutorialKey;
   engine::Node* item = nullptr;

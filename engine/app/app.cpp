@@ -32,8 +32,12 @@ App::~App() {
   backend_.reset();
 }
 
-void App::SetWindowBackendFactory(BackendFactory factory) { Factory() = std::move(factory); }
-bool App::HasWindowBackend() { return static_cast<bool>(Factory()); }
+void App::SetWindowBackendFactory(BackendFactory factory) {
+  Factory() = std::move(factory);
+}
+bool App::HasWindowBackend() {
+  return static_cast<bool>(Factory());
+}
 
 int App::Run(int argc, char** argv) {
   try {

@@ -20,9 +20,9 @@ namespace engine {
 struct AppOptions {
   bool headless = false;
   std::string scene = "demo";
-  double runFor = 0;            // seconds; 0 = until quit or the window closes
+  double runFor = 0;  // seconds; 0 = until quit or the window closes
   std::string dataDir;
-  std::string screenshot;       // PNG written after the last frame
+  std::string screenshot;  // PNG written after the last frame
   std::string assetsDir;
 };
 
@@ -37,7 +37,8 @@ class App {
   void OnStart(std::function<void(App&)> fn) { onStart_.push_back(std::move(fn)); }
 
   // The window maker the media library installs; without one every run is headless.
-  using BackendFactory = std::function<std::unique_ptr<RenderBackend>(const WindowOptions&, std::string& error)>;
+  using BackendFactory =
+      std::function<std::unique_ptr<RenderBackend>(const WindowOptions&, std::string& error)>;
   static void SetWindowBackendFactory(BackendFactory factory);
   static bool HasWindowBackend();
 

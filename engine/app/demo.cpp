@@ -23,7 +23,12 @@ void EngineDemo::Awake() {
     btnTap_->AddListener([this] {
       ++taps_;
       if (txtCount_) txtCount_->SetText("Taps: " + std::to_string(taps_));
-      world()->tweens().Scale(btnTap_->node(), {1.1f, 1.1f}, 0.12f).From(1, 1).SetPingPong(2).SetEase(Ease::OutQuad);
+      world()
+          ->tweens()
+          .Scale(btnTap_->node(), {1.1f, 1.1f}, 0.12f)
+          .From(1, 1)
+          .SetPingPong(2)
+          .SetEase(Ease::OutQuad);
     });
   }
 }
@@ -39,15 +44,19 @@ Sequence EngineDemo::Spin() {
     if (!logo_) co_return;
     // Shared, because the tween may outlive this sequence.
     auto turned = std::make_shared<bool>(false);
-    world()->tweens().Rotate(logo_, logo_->rect.rotation - 360, 1.0f).SetEase(Ease::OutBack).OnComplete([turned] {
-      *turned = true;
-    });
+    world()
+        ->tweens()
+        .Rotate(logo_, logo_->rect.rotation - 360, 1.0f)
+        .SetEase(Ease::OutBack)
+        .OnComplete([turned] { *turned = true; });
     co_await WaitUntil([&turned] { return *turned; });
     logo_->rect.rotation = 0;
     ++spins_;
   }
 }
 
-void RegisterDemoBehaviours(ComponentRegistry& registry) { registry.Register<EngineDemo>("EngineDemo"); }
+void RegisterDemoBehaviours(ComponentRegistry& registry) {
+  registry.Register<EngineDemo>("EngineDemo");
+}
 
 }  // namespace engine

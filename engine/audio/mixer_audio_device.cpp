@@ -2,13 +2,13 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
-#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "engine/audio/synth.h"
@@ -18,7 +18,9 @@ namespace engine::media {
 
 namespace {
 
-int MixVolume(float v) { return int(std::lround(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME)); }
+int MixVolume(float v) {
+  return int(std::lround(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME));
+}
 
 void WarnOnce(const std::string& what) {
   static std::set<std::string> told;
@@ -27,7 +29,9 @@ void WarnOnce(const std::string& what) {
 
 }  // namespace
 
-MixerAudioDevice::~MixerAudioDevice() { Close(); }
+MixerAudioDevice::~MixerAudioDevice() {
+  Close();
+}
 
 bool MixerAudioDevice::Open(std::string& error) {
   if (open_) return true;
@@ -100,8 +104,10 @@ MixerAudioDevice::Clip* MixerAudioDevice::Get(std::string_view name, bool asMusi
   clip->bytes = LoadClip(name, error);
   if (!clip->bytes.empty()) {
     SDL_RWops* rw = SDL_RWFromConstMem(clip->bytes.data(), int(clip->bytes.size()));
-    if (asMusic) clip->music = Mix_LoadMUS_RW(rw, 1);
-    else clip->chunk = Mix_LoadWAV_RW(rw, 1);
+    if (asMusic)
+      clip->music = Mix_LoadMUS_RW(rw, 1);
+    else
+      clip->chunk = Mix_LoadWAV_RW(rw, 1);
     if (!clip->music && !clip->chunk) error = "sound \"" + std::string(name) + "\": " + Mix_GetError();
   }
   if (!error.empty()) WarnOnce(error);
@@ -141,7 +147,9 @@ void MixerAudioDevice::SetMusicVolume(float v) {
   if (open_) Mix_VolumeMusic(MixVolume(musicVolume));
 }
 
-void MixerAudioDevice::SetEffectsVolume(float v) { SilentAudioDevice::SetEffectsVolume(std::clamp(v, 0.f, 1.f)); }
+void MixerAudioDevice::SetEffectsVolume(float v) {
+  SilentAudioDevice::SetEffectsVolume(std::clamp(v, 0.f, 1.f));
+}
 
 void MixerAudioDevice::PlayEffect(std::string_view clip, float volume01) {
   SilentAudioDevice::PlayEffect(clip, volume01);
@@ -152,7 +160,11 @@ void MixerAudioDevice::PlayEffect(std::string_view clip, float volume01) {
   if (channel >= 0) Mix_Volume(channel, MixVolume(effectsVolume * std::clamp(volume01, 0.f, 1.f)));
 }
 
-int MixerAudioDevice::effectsPlaying() const { return open_ ? Mix_Playing(-1) : 0; }
-bool MixerAudioDevice::musicPlaying() const { return open_ && Mix_PlayingMusic() && !Mix_PausedMusic(); }
+int MixerAudioDevice::effectsPlaying() const {
+  return open_ ? Mix_Playing(-1) : 0;
+}
+bool MixerAudioDevice::musicPlaying() const {
+  return open_ && Mix_PlayingMusic() && !Mix_PausedMusic();
+}
 
 }  // namespace engine::media

@@ -1,9 +1,8 @@
 #include "engine/audio/synth.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <random>
 
 namespace engine::media {
@@ -35,12 +34,14 @@ bool Number(const nlohmann::json& j, const char* key, double def, double& out, s
 
 std::vector<std::int16_t> Synthesize(const nlohmann::json& recipe, std::string& error, int rate) {
   error.clear();
-  if (!recipe.is_object() || !recipe.contains("notes") || !recipe["notes"].is_array() || recipe["notes"].empty()) {
+  if (!recipe.is_object() || !recipe.contains("notes") || !recipe["notes"].is_array() ||
+      recipe["notes"].empty()) {
     error = "a sound recipe needs a non-empty \"notes\" list";
     return {};
   }
   double master = 1, repeat = 1;
-  if (!Number(recipe, "volume", 1, master, error, "") || !Number(recipe, "repeat", 1, repeat, error, "")) return {};
+  if (!Number(recipe, "volume", 1, master, error, "") || !Number(recipe, "repeat", 1, repeat, error, ""))
+    return {};
   if (repeat < 1 || repeat > 64) {
     error = "\"repeat\" must be between 1 and 64";
     return {};
@@ -69,13 +70,18 @@ std::vector<std::int16_t> Synthesize(const nlohmann::json& recipe, std::string& 
       return {};
     }
     Note note{w, 0, 0, 0, 0, 0, 0, 0};
-    if (!Number(n, "from", 440, note.from, error, where) || !Number(n, "to", note.from, note.to, error, where) ||
-        !Number(n, "start", 0, note.start, error, where) || !Number(n, "length", 0.1, note.length, error, where) ||
+    if (!Number(n, "from", 440, note.from, error, where) ||
+        !Number(n, "to", note.from, note.to, error, where) ||
+        !Number(n, "start", 0, note.start, error, where) ||
+        !Number(n, "length", 0.1, note.length, error, where) ||
         !Number(n, "attack", 0.005, note.attack, error, where) ||
-        !Number(n, "release", 0.05, note.release, error, where) || !Number(n, "volume", 1, note.volume, error, where))
+        !Number(n, "release", 0.05, note.release, error, where) ||
+        !Number(n, "volume", 1, note.volume, error, where))
       return {};
-    if (note.length <= 0 || note.start < 0 || note.from <= 0 || note.to <= 0 || note.start + note.length > kMaxSeconds) {
-      error = where + "needs a positive pitch and length and must end within " + std::to_string(int(kMaxSeconds)) + " s";
+    if (note.length <= 0 || note.start < 0 || note.from <= 0 || note.to <= 0 ||
+        note.start + note.length > kMaxSeconds) {
+      error = where + "needs a positive pitch and length and must end within " +
+              std::to_string(int(kMaxSeconds)) + " s";
       return {};
     }
     end = std::max(end, note.start + note.length);
@@ -96,11 +102,21 @@ std::vector<std::int16_t> Synthesize(const nlohmann::json& recipe, std::string& 
       phase -= std::floor(phase);
       double s = 0;
       switch (n.wave) {
-        case 0: s = std::sin(kTau * phase); break;
-        case 1: s = phase < 0.5 ? 0.6 : -0.6; break;
-        case 2: s = 4 * std::abs(phase - 0.5) - 1; break;
-        case 3: s = (2 * phase - 1) * 0.7; break;
-        case 4: s = unit(noise) * 0.7; break;
+        case 0:
+          s = std::sin(kTau * phase);
+          break;
+        case 1:
+          s = phase < 0.5 ? 0.6 : -0.6;
+          break;
+        case 2:
+          s = 4 * std::abs(phase - 0.5) - 1;
+          break;
+        case 3:
+          s = (2 * phase - 1) * 0.7;
+          break;
+        case 4:
+          s = unit(noise) * 0.7;
+          break;
       }
       double env = 1;
       if (n.attack > 0 && t < n.attack) env = t / n.attack;
@@ -112,8 +128,7 @@ std::vector<std::int16_t> Synthesize(const nlohmann::json& recipe, std::string& 
   std::vector<std::int16_t> out;
   out.reserve(once * size_t(repeat));
   for (int r = 0; r < int(repeat); ++r)
-    for (double v : mix)
-      out.push_back(std::int16_t(std::lround(std::clamp(v * master, -1.0, 1.0) * 32767)));
+    for (double v : mix) out.push_back(std::int16_t(std::lround(std::clamp(v * master, -1.0, 1.0) * 32767)));
   return out;
 }
 

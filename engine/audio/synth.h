@@ -9,8 +9,8 @@
 //
 // Waves: sine, square, triangle, saw, noise. "repeat": N plays the notes N times
 // back to back (music loops).
-#include <nlohmann/json_fwd.hpp>
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 

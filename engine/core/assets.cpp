@@ -18,12 +18,14 @@ std::string FindAssetRoot() {
   if (!ec) {
     for (fs::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
       if (fs::is_directory(dir / "assets" / "Scenes", ec)) return (dir / "assets").string();
-      if (fs::is_directory(dir / "share" / "norvane" / "assets", ec)) return (dir / "share" / "norvane" / "assets").string();
+      if (fs::is_directory(dir / "share" / "norvane" / "assets", ec))
+        return (dir / "share" / "norvane" / "assets").string();
       if (dir == dir.root_path()) break;
     }
   }
 #ifdef NORVANE_SOURCE_DIR
-  if (fs::is_directory(fs::path(NORVANE_SOURCE_DIR) / "assets", ec)) return (fs::path(NORVANE_SOURCE_DIR) / "assets").string();
+  if (fs::is_directory(fs::path(NORVANE_SOURCE_DIR) / "assets", ec))
+    return (fs::path(NORVANE_SOURCE_DIR) / "assets").string();
 #endif
   return "assets";
 }
@@ -35,8 +37,12 @@ std::string& Root() {
 
 }  // namespace
 
-const std::string& AssetRoot() { return Root(); }
-void SetAssetRoot(std::string dir) { Root() = std::move(dir); }
+const std::string& AssetRoot() {
+  return Root();
+}
+void SetAssetRoot(std::string dir) {
+  Root() = std::move(dir);
+}
 
 bool IsSafeResourcePath(std::string_view path) {
   if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos ||
@@ -45,7 +51,8 @@ bool IsSafeResourcePath(std::string_view path) {
   size_t start = 0;
   while (start <= path.size()) {
     size_t slash = path.find('/', start);
-    std::string_view part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    std::string_view part =
+        path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     if (part.empty() || part == "." || part == "..") return false;
     if (slash == std::string_view::npos) break;
     start = slash + 1;

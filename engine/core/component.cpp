@@ -8,9 +8,13 @@
 
 namespace engine {
 
-World* Component::world() const { return node_ ? node_->world() : nullptr; }
+World* Component::world() const {
+  return node_ ? node_->world() : nullptr;
+}
 
-bool Component::isActiveAndEnabled() const { return enabled_ && node_ && node_->activeInHierarchy() && !node_->destroyed(); }
+bool Component::isActiveAndEnabled() const {
+  return enabled_ && node_ && node_->activeInHierarchy() && !node_->destroyed();
+}
 
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;

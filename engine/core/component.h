@@ -8,8 +8,8 @@
 //   OnDestroy  once, when its node is destroyed (only if it woke)
 // Behaviours are components with game code; their references to screen parts
 // are bound by name when they wake (see Bind).
-#include <nlohmann/json_fwd.hpp>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 
@@ -27,11 +27,11 @@ struct PointerEvent;
 // What a component (a canvas group, a mask) does to the subtree below its node:
 // the tree walk that draws and hit-tests asks every enabled component.
 struct SubtreeEffect {
-  float alpha = 1;            // multiplies the alpha of everything below
-  bool interactable = true;   // false: widgets below ignore taps but still catch them
-  bool blocksPointer = true;  // false: pointer input passes through the subtree
-  bool ignoreParents = false; // the values above replace the inherited ones
-  bool clip = false;          // drawing and hits below are cut to this node's rect
+  float alpha = 1;             // multiplies the alpha of everything below
+  bool interactable = true;    // false: widgets below ignore taps but still catch them
+  bool blocksPointer = true;   // false: pointer input passes through the subtree
+  bool ignoreParents = false;  // the values above replace the inherited ones
+  bool clip = false;           // drawing and hits below are cut to this node's rect
 };
 
 // Properties tweens and animators drive on components (see ReadChannel).

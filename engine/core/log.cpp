@@ -20,9 +20,15 @@ Listeners& GetListeners() {
 
 void Log(LogLevel level, std::string_view message) {
   switch (level) {
-    case LogLevel::Info: spdlog::info("{}", message); break;
-    case LogLevel::Warning: spdlog::warn("{}", message); break;
-    case LogLevel::Error: spdlog::error("{}", message); break;
+    case LogLevel::Info:
+      spdlog::info("{}", message);
+      break;
+    case LogLevel::Warning:
+      spdlog::warn("{}", message);
+      break;
+    case LogLevel::Error:
+      spdlog::error("{}", message);
+      break;
   }
   // Copy so a listener may remove itself while being called.
   auto table = GetListeners().table;
@@ -36,11 +42,17 @@ int AddLogListener(LogListener listener) {
   return id;
 }
 
-void RemoveLogListener(int id) { GetListeners().table.erase(id); }
+void RemoveLogListener(int id) {
+  GetListeners().table.erase(id);
+}
 
 LogCapture::LogCapture()
-    : id_(AddLogListener([this](LogLevel level, std::string_view text) { lines_.push_back({level, std::string(text)}); })) {}
-LogCapture::~LogCapture() { RemoveLogListener(id_); }
+    : id_(AddLogListener([this](LogLevel level, std::string_view text) {
+        lines_.push_back({level, std::string(text)});
+      })) {}
+LogCapture::~LogCapture() {
+  RemoveLogListener(id_);
+}
 
 bool LogCapture::Contains(std::string_view fragment) const {
   for (auto& l : lines_)

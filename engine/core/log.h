@@ -11,9 +11,15 @@ namespace engine {
 enum class LogLevel { Info, Warning, Error };
 
 void Log(LogLevel level, std::string_view message);
-inline void LogInfo(std::string_view m) { Log(LogLevel::Info, m); }
-inline void LogWarning(std::string_view m) { Log(LogLevel::Warning, m); }
-inline void LogError(std::string_view m) { Log(LogLevel::Error, m); }
+inline void LogInfo(std::string_view m) {
+  Log(LogLevel::Info, m);
+}
+inline void LogWarning(std::string_view m) {
+  Log(LogLevel::Warning, m);
+}
+inline void LogError(std::string_view m) {
+  Log(LogLevel::Error, m);
+}
 
 using LogListener = std::function<void(LogLevel, std::string_view)>;
 // Returns an id for RemoveLogListener.

@@ -43,7 +43,9 @@ Node* Node::AddChild(std::unique_ptr<Node> child, int index) {
   return c;
 }
 
-Node* Node::CreateChild(std::string name) { return AddChild(std::make_unique<Node>(std::move(name))); }
+Node* Node::CreateChild(std::string name) {
+  return AddChild(std::make_unique<Node>(std::move(name)));
+}
 
 std::unique_ptr<Node> Node::Detach() {
   if (!parent_) return nullptr;
@@ -201,7 +203,8 @@ Component* Node::AddComponent(std::unique_ptr<Component> component) {
 }
 
 void Node::RemoveComponent(Component* component) {
-  auto it = std::find_if(components_.begin(), components_.end(), [&](auto& p) { return p.get() == component; });
+  auto it =
+      std::find_if(components_.begin(), components_.end(), [&](auto& p) { return p.get() == component; });
   if (it == components_.end()) return;
   Component* c = it->get();
   if (c->enabledCalled_) {
@@ -222,14 +225,18 @@ Vec2 Node::ParentSize() const {
   if (isRoot_) return rootSize_;
   return parent_ ? parent_->Size() : Vec2{0, 0};
 }
-Vec2 Node::ParentPivot() const { return parent_ && !isRoot_ ? parent_->rect.pivot : Vec2{0, 0}; }
+Vec2 Node::ParentPivot() const {
+  return parent_ && !isRoot_ ? parent_->rect.pivot : Vec2{0, 0};
+}
 
 Vec2 Node::Size() const {
   if (isRoot_) return rootSize_;
   return rect.SizeIn(ParentSize());
 }
 
-void Node::SetSize(Vec2 size) { rect.sizeDelta = size - Mul(rect.anchorMax - rect.anchorMin, ParentSize()); }
+void Node::SetSize(Vec2 size) {
+  rect.sizeDelta = size - Mul(rect.anchorMax - rect.anchorMin, ParentSize());
+}
 
 Rect Node::LocalRect() const {
   Vec2 s = Size();
@@ -242,13 +249,18 @@ Vec2 Node::LocalPosition() const {
   return rect.LocalPositionIn(ParentSize(), ParentPivot());
 }
 
-void Node::SetLocalPosition(Vec2 p) { rect.anchoredPosition += p - LocalPosition(); }
+void Node::SetLocalPosition(Vec2 p) {
+  rect.anchoredPosition += p - LocalPosition();
+}
 
-Affine2 Node::LocalMatrix() const { return Affine2::TRS(LocalPosition(), rect.rotation, rect.scale); }
+Affine2 Node::LocalMatrix() const {
+  return Affine2::TRS(LocalPosition(), rect.rotation, rect.scale);
+}
 
 Affine2 Node::WorldMatrix() const {
   Affine2 m = LocalMatrix();
-  for (const Node* n = isRoot_ ? nullptr : parent_; n; n = n->isRoot_ ? nullptr : n->parent_) m = n->LocalMatrix() * m;
+  for (const Node* n = isRoot_ ? nullptr : parent_; n; n = n->isRoot_ ? nullptr : n->parent_)
+    m = n->LocalMatrix() * m;
   return m;
 }
 

@@ -19,10 +19,10 @@ struct RectTransform {
   Vec2 anchorMin{0.5f, 0.5f};
   Vec2 anchorMax{0.5f, 0.5f};
   Vec2 pivot{0.5f, 0.5f};
-  Vec2 anchoredPosition;       // pivot relative to the anchors' reference point
-  Vec2 sizeDelta{100, 100};    // size minus the anchors' span
+  Vec2 anchoredPosition;     // pivot relative to the anchors' reference point
+  Vec2 sizeDelta{100, 100};  // size minus the anchors' span
   Vec2 scale{1, 1};
-  float rotation = 0;          // degrees, counter-clockwise
+  float rotation = 0;  // degrees, counter-clockwise
 
   // Size of the rect inside a parent of size `parentSize`.
   Vec2 SizeIn(Vec2 parentSize) const { return Mul(anchorMax - anchorMin, parentSize) + sizeDelta; }
@@ -68,9 +68,9 @@ class Node {
   // Takes this node out of its parent; the caller owns it.
   std::unique_ptr<Node> Detach();
 
-  Node* FindChild(std::string_view name) const;          // direct child by name
-  Node* Find(std::string_view path) const;               // "a/b/c" below this node
-  Node* FindDescendant(std::string_view name) const;     // first match, depth first
+  Node* FindChild(std::string_view name) const;       // direct child by name
+  Node* Find(std::string_view path) const;            // "a/b/c" below this node
+  Node* FindDescendant(std::string_view name) const;  // first match, depth first
   bool IsAncestorOf(const Node* other) const;
 
   // Active flags: own and inherited.
@@ -114,13 +114,13 @@ class Node {
 
   // Rect transform and the derived geometry.
   RectTransform rect;
-  Vec2 Size() const;                  // current size from the parent's size
-  void SetSize(Vec2 size);            // adjusts sizeDelta so Size() == size
-  Rect LocalRect() const;             // own rectangle in own local space
-  Vec2 LocalPosition() const;         // pivot in the parent's space
+  Vec2 Size() const;           // current size from the parent's size
+  void SetSize(Vec2 size);     // adjusts sizeDelta so Size() == size
+  Rect LocalRect() const;      // own rectangle in own local space
+  Vec2 LocalPosition() const;  // pivot in the parent's space
   void SetLocalPosition(Vec2 p);
-  Affine2 LocalMatrix() const;        // own space -> parent space
-  Affine2 WorldMatrix() const;        // own space -> world (screen design units, y up, origin bottom-left)
+  Affine2 LocalMatrix() const;  // own space -> parent space
+  Affine2 WorldMatrix() const;  // own space -> world (screen design units, y up, origin bottom-left)
   Vec2 LocalToWorld(Vec2 p) const { return WorldMatrix().Apply(p); }
   Vec2 WorldToLocal(Vec2 p) const { return WorldMatrix().Inverse().Apply(p); }
   // Canvas space: the top node's space (origin at the screen's centre, y up).
@@ -157,7 +157,7 @@ class Node {
   bool persistent_ = false;
   bool isRoot_ = false;
   bool pathStop_ = false;  // paths are written from below this node
-  Vec2 rootSize_;  // for the top nodes: the screen size
+  Vec2 rootSize_;          // for the top nodes: the screen size
 };
 
 // A weak reference to a node: Get() returns null once it is destroyed.

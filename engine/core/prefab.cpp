@@ -59,7 +59,8 @@ std::unique_ptr<Node> Prefabs::Build(std::string_view resourcePath, std::string&
   return n;
 }
 
-std::unique_ptr<Node> Prefabs::BuildFromJson(const nlohmann::json& j, const std::string& file, std::string& error) {
+std::unique_ptr<Node> Prefabs::BuildFromJson(const nlohmann::json& j, const std::string& file,
+                                             std::string& error) {
   LoadContext ctx;
   ctx.file = file;
   ctx.world = &world_;
@@ -146,7 +147,8 @@ std::unique_ptr<Node> Prefabs::BuildNode(const nlohmann::json& j, LoadContext& c
   if (auto it = j.find("prefab"); it != j.end()) {
     // An instance of another prefab, with this entry's fields laid over it.
     std::string path = ctx.ResourcePath(j, "prefab");
-    if (std::find(stack_.begin(), stack_.end(), path) != stack_.end()) ctx.FailAt("prefab", "\"" + path + "\" contains itself");
+    if (std::find(stack_.begin(), stack_.end(), path) != stack_.end())
+      ctx.FailAt("prefab", "\"" + path + "\" contains itself");
     std::string file, err;
     // An optional piece (one that a build may lack) is left out when it cannot be built.
     bool optional = ctx.Bool(j, "optional", false);

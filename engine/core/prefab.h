@@ -28,7 +28,8 @@ class Prefabs {
   void ClearCache() { cache_.clear(); }
 
  private:
-  std::shared_ptr<const nlohmann::json> LoadFile(std::string_view resourcePath, std::string& file, std::string& error);
+  std::shared_ptr<const nlohmann::json> LoadFile(std::string_view resourcePath, std::string& file,
+                                                 std::string& error);
   std::unique_ptr<Node> BuildNode(const nlohmann::json& j, LoadContext& ctx, int depth);
   void ApplyNodeFields(Node& n, const nlohmann::json& j, LoadContext& ctx, bool isInstance);
 

@@ -63,13 +63,15 @@ Color LoadContext::Colour(const nlohmann::json& j, const char* key, Color def) c
 
 std::string LoadContext::ResourcePath(const nlohmann::json& j, const char* key) const {
   std::string p = String(j, key);
-  if (!p.empty() && !IsSafeResourcePath(p)) FailAt(key, "resource path \"" + p + "\" leaves the asset folder");
+  if (!p.empty() && !IsSafeResourcePath(p))
+    FailAt(key, "resource path \"" + p + "\" leaves the asset folder");
   return p;
 }
 
 std::string LoadContext::PicturePath(const nlohmann::json& j, const char* key) const {
   std::string p = ResourcePath(j, key);
-  if (!p.empty() && !GetPictureSource().Find(p).found) FailAt(key, "missing resource \"" + p + "\" (no .svg or .png)");
+  if (!p.empty() && !GetPictureSource().Find(p).found)
+    FailAt(key, "missing resource \"" + p + "\" (no .svg or .png)");
   return p;
 }
 
@@ -77,10 +79,11 @@ bool ParseColorText(std::string_view t, Color& out) {
   static const struct {
     const char* name;
     Color c;
-  } kNames[] = {{"white", Color::White()},      {"black", Color::Black()},          {"red", {1, 0, 0, 1}},
-                {"green", {0, 1, 0, 1}},        {"blue", {0, 0, 1, 1}},             {"yellow", {1, 0.92f, 0.016f, 1}},
-                {"clear", Color::Clear()},      {"grey", {0.5f, 0.5f, 0.5f, 1}},    {"gray", {0.5f, 0.5f, 0.5f, 1}},
-                {"orange", {1, 0.65f, 0, 1}},   {"cyan", {0, 1, 1, 1}},             {"magenta", {1, 0, 1, 1}}};
+  } kNames[] = {
+      {"white", Color::White()},    {"black", Color::Black()},       {"red", {1, 0, 0, 1}},
+      {"green", {0, 1, 0, 1}},      {"blue", {0, 0, 1, 1}},          {"yellow", {1, 0.92f, 0.016f, 1}},
+      {"clear", Color::Clear()},    {"grey", {0.5f, 0.5f, 0.5f, 1}}, {"gray", {0.5f, 0.5f, 0.5f, 1}},
+      {"orange", {1, 0.65f, 0, 1}}, {"cyan", {0, 1, 1, 1}},          {"magenta", {1, 0, 1, 1}}};
   for (auto& n : kNames)
     if (t == n.name) {
       out = n.c;
@@ -94,15 +97,20 @@ bool ParseColorText(std::string_view t, Color& out) {
     for (size_t k = 0; k < 2; ++k) {
       char ch = t[i * 2 + k];
       unsigned d;
-      if (ch >= '0' && ch <= '9') d = static_cast<unsigned>(ch - '0');
-      else if (ch >= 'a' && ch <= 'f') d = static_cast<unsigned>(ch - 'a' + 10);
-      else if (ch >= 'A' && ch <= 'F') d = static_cast<unsigned>(ch - 'A' + 10);
-      else return false;
+      if (ch >= '0' && ch <= '9')
+        d = static_cast<unsigned>(ch - '0');
+      else if (ch >= 'a' && ch <= 'f')
+        d = static_cast<unsigned>(ch - 'a' + 10);
+      else if (ch >= 'A' && ch <= 'F')
+        d = static_cast<unsigned>(ch - 'A' + 10);
+      else
+        return false;
       x = x * 16 + d;
     }
     v[i] = x;
   }
-  out = Color::FromBytes(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]), static_cast<int>(v[3]));
+  out = Color::FromBytes(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                         static_cast<int>(v[3]));
   return true;
 }
 
@@ -142,12 +150,15 @@ Node* Binder::Resolve(std::string_view name) {
   return nullptr;
 }
 
-void Binder::operator()(std::string_view name, Node*& ref) { ref = Resolve(name); }
+void Binder::operator()(std::string_view name, Node*& ref) {
+  ref = Resolve(name);
+}
 
 void Binder::Missing(std::string_view name, std::string_view why) {
   missing_.emplace_back(name);
-  LogWarning((owner_->typeName().empty() ? std::string("behaviour") : owner_->typeName()) + " on '" + (owner_->node() ? owner_->node()->Path() : std::string("?")) +
-             "': screen part '" + std::string(name) + "' " + std::string(why));
+  LogWarning((owner_->typeName().empty() ? std::string("behaviour") : owner_->typeName()) + " on '" +
+             (owner_->node() ? owner_->node()->Path() : std::string("?")) + "': screen part '" +
+             std::string(name) + "' " + std::string(why));
 }
 
 ComponentRegistry& ComponentRegistry::Global() {
@@ -159,7 +170,9 @@ ComponentRegistry& ComponentRegistry::Global() {
   return *registry;
 }
 
-void ComponentRegistry::Register(std::string name, Factory factory) { factories_[std::move(name)] = std::move(factory); }
+void ComponentRegistry::Register(std::string name, Factory factory) {
+  factories_[std::move(name)] = std::move(factory);
+}
 
 std::unique_ptr<Component> ComponentRegistry::Create(std::string_view name) const {
   auto it = factories_.find(name);
@@ -169,7 +182,9 @@ std::unique_ptr<Component> ComponentRegistry::Create(std::string_view name) cons
   return c;
 }
 
-bool ComponentRegistry::Has(std::string_view name) const { return factories_.find(name) != factories_.end(); }
+bool ComponentRegistry::Has(std::string_view name) const {
+  return factories_.find(name) != factories_.end();
+}
 
 std::vector<std::string> ComponentRegistry::Names() const {
   std::vector<std::string> out;

@@ -28,8 +28,8 @@ class LoadError : public std::runtime_error {
 
 class LoadContext {
  public:
-  std::string file;     // the file being read
-  std::string jsonPath; // where in it ("/children/2/components/0")
+  std::string file;      // the file being read
+  std::string jsonPath;  // where in it ("/children/2/components/0")
   World* world = nullptr;
   [[noreturn]] void Fail(std::string_view what) const;
   [[noreturn]] void FailAt(std::string_view field, std::string_view what) const;

@@ -254,7 +254,9 @@ void World::Step(float dt) {
   FlushDestroyed();
 }
 
-bool World::IsLiveComponent(Component* c) const { return liveComponents_.count(c) != 0; }
+bool World::IsLiveComponent(Component* c) const {
+  return liveComponents_.count(c) != 0;
+}
 
 void World::ForceLayout() {
   if (layoutCount_ > 0) LayoutNode(screen_.get());
@@ -326,8 +328,12 @@ void World::CollectHitOrder(std::vector<Node*>& out) {
   for (auto it = visitScratch_.rbegin(); it != visitScratch_.rend(); ++it) out.push_back(it->node);
 }
 
-void World::RegisterNode(Node* n) { nodes_[n->id_] = n; }
-void World::UnregisterNode(Node* n) { nodes_.erase(n->id_); }
+void World::RegisterNode(Node* n) {
+  nodes_[n->id_] = n;
+}
+void World::UnregisterNode(Node* n) {
+  nodes_.erase(n->id_);
+}
 
 void World::OnComponentAwake(Component* c) {
   liveComponents_.insert(c);

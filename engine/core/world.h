@@ -101,7 +101,8 @@ class World {
   T& Service() {
     auto it = services_.find(std::type_index(typeid(T)));
     if (it == services_.end())
-      it = services_.emplace(std::type_index(typeid(T)), std::shared_ptr<void>(std::make_shared<T>(*this))).first;
+      it = services_.emplace(std::type_index(typeid(T)), std::shared_ptr<void>(std::make_shared<T>(*this)))
+               .first;
     return *static_cast<T*>(it->second.get());
   }
 
@@ -152,7 +153,7 @@ class World {
   float lastDt_ = 0;
   int64_t frame_ = 0;
   std::unordered_set<Component*> liveComponents_;  // woken and not yet gone
-  int layoutCount_ = 0;                             // live components with a Layout step
+  int layoutCount_ = 0;                            // live components with a Layout step
   std::vector<VisitItem> visitScratch_;
   bool stepping_ = false;  // inside Step: destruction waits for the end of the frame
   bool inUpdate_ = false;

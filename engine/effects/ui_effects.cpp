@@ -9,24 +9,34 @@
 namespace engine {
 
 namespace {
-Image* ImageOf(const Component& c) { return c.node() ? c.node()->GetComponent<Image>() : nullptr; }
+Image* ImageOf(const Component& c) {
+  return c.node() ? c.node()->GetComponent<Image>() : nullptr;
+}
 }  // namespace
 
-UIGradient::UIGradient() { wantsUpdate_ = true; }
+UIGradient::UIGradient() {
+  wantsUpdate_ = true;
+}
 
 void UIGradient::Load(const nlohmann::json& j, LoadContext& ctx) {
   std::string k = ctx.String(j, "direction", "horizontal");
-  if (k == "horizontal") kind = GradientKind::Horizontal;
-  else if (k == "vertical") kind = GradientKind::Vertical;
-  else if (k == "corners") kind = GradientKind::FourCorner;
-  else ctx.FailAt("direction", "must be horizontal, vertical or corners");
+  if (k == "horizontal")
+    kind = GradientKind::Horizontal;
+  else if (k == "vertical")
+    kind = GradientKind::Vertical;
+  else if (k == "corners")
+    kind = GradientKind::FourCorner;
+  else
+    ctx.FailAt("direction", "must be horizontal, vertical or corners");
   color1 = ctx.Colour(j, "color1", color1);
   color2 = ctx.Colour(j, "color2", color2);
   if (j.contains("corners")) {
     const auto& list = j["corners"];
-    if (!list.is_array() || list.size() != 4) ctx.FailAt("corners", "needs four colours: top-left, top-right, bottom-right, bottom-left");
+    if (!list.is_array() || list.size() != 4)
+      ctx.FailAt("corners", "needs four colours: top-left, top-right, bottom-right, bottom-left");
     for (size_t i = 0; i < 4; ++i)
-      if (!ParseColor(list[i], corners[i])) ctx.FailAt("corners", "colour " + std::to_string(i) + " is not a colour");
+      if (!ParseColor(list[i], corners[i]))
+        ctx.FailAt("corners", "colour " + std::to_string(i) + " is not a colour");
   }
 }
 
@@ -47,7 +57,9 @@ void UIGradient::OnDisable() {
   if (Image* img = ImageOf(*this)) img->gradient = false;
 }
 
-ShineEffect::ShineEffect() { wantsUpdate_ = true; }
+ShineEffect::ShineEffect() {
+  wantsUpdate_ = true;
+}
 
 void ShineEffect::Load(const nlohmann::json& j, LoadContext& ctx) {
   duration = ctx.Float(j, "duration", duration);

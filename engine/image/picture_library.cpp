@@ -26,12 +26,18 @@ bool HasExtension(std::string_view path) {
 
 }  // namespace
 
-PictureLibrary* GetPictureLibrary() { return LibrarySlot().get(); }
-void SetPictureLibrary(std::shared_ptr<PictureLibrary> library) { LibrarySlot() = std::move(library); }
+PictureLibrary* GetPictureLibrary() {
+  return LibrarySlot().get();
+}
+void SetPictureLibrary(std::shared_ptr<PictureLibrary> library) {
+  LibrarySlot() = std::move(library);
+}
 
 PictureLibrary::PictureLibrary() = default;
 
-PictureLibrary::~PictureLibrary() { Clear(); }
+PictureLibrary::~PictureLibrary() {
+  Clear();
+}
 
 void PictureLibrary::Clear() {
   for (auto& e : entries_) {
@@ -80,7 +86,8 @@ std::string PictureLibrary::Error(std::string_view resourcePathOrFile) const {
   return entries_[it->second]->error;
 }
 
-PictureLibrary::Entry& PictureLibrary::Load(const std::string& key, const std::vector<std::string>& candidates) {
+PictureLibrary::Entry& PictureLibrary::Load(const std::string& key,
+                                            const std::vector<std::string>& candidates) {
   auto entry = std::make_unique<Entry>();
   std::string tried;
   for (const auto& file : candidates) {
@@ -110,7 +117,8 @@ PictureLibrary::Entry& PictureLibrary::Load(const std::string& key, const std::v
     break;
   }
   if (!entry->info.found && entry->error.empty())
-    entry->error = "picture \"" + key + "\" not found (looked for " + (tried.empty() ? "nothing" : tried) + ")";
+    entry->error =
+        "picture \"" + key + "\" not found (looked for " + (tried.empty() ? "nothing" : tried) + ")";
   entries_.push_back(std::move(entry));
   size_t index = entries_.size() - 1;
   Entry& e = *entries_[index];
@@ -140,7 +148,8 @@ bool PictureLibrary::Sharpen(uint64_t handle, float scale) {
   if (want <= e.rasterScale) return false;
   SDL_RWops* rw = SDL_RWFromFile(e.info.file.c_str(), "rb");
   if (!rw) return false;
-  SDL_Surface* raw = IMG_LoadSizedSVG_RW(rw, int(std::lround(e.info.size.x * want)), int(std::lround(e.info.size.y * want)));
+  SDL_Surface* raw =
+      IMG_LoadSizedSVG_RW(rw, int(std::lround(e.info.size.x * want)), int(std::lround(e.info.size.y * want)));
   SDL_RWclose(rw);
   if (!raw) return false;
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);

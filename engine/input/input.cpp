@@ -27,7 +27,9 @@ bool HasPointerTarget(const Node* n) {
 
 }  // namespace
 
-Node* InputSystem::HitTest(Vec2 world) { return HitTest(world, nullptr); }
+Node* InputSystem::HitTest(Vec2 world) {
+  return HitTest(world, nullptr);
+}
 
 Node* InputSystem::HitTest(Vec2 world, bool* interactable) {
   CollectDrawOrder(world_.screen(), scratch_);

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/event.h"
 #include "engine/core/math.h"
 #include "engine/render/traverse.h"
-#include "engine/core/event.h"
 
 namespace engine {
 
@@ -20,16 +20,22 @@ enum class InputEventKind { PointerDown, PointerMove, PointerUp, Back, Text, Bac
 
 struct InputEvent {
   InputEventKind kind;
-  Vec2 position;        // screen, y down
+  Vec2 position;  // screen, y down
   int pointer = 0;
-  std::string text;     // Text: UTF-8
+  std::string text;  // Text: UTF-8
 };
 
 class InputQueue {
  public:
-  void PointerDown(Vec2 screen, int pointer = 0) { events.push_back({InputEventKind::PointerDown, screen, pointer, {}}); }
-  void PointerMove(Vec2 screen, int pointer = 0) { events.push_back({InputEventKind::PointerMove, screen, pointer, {}}); }
-  void PointerUp(Vec2 screen, int pointer = 0) { events.push_back({InputEventKind::PointerUp, screen, pointer, {}}); }
+  void PointerDown(Vec2 screen, int pointer = 0) {
+    events.push_back({InputEventKind::PointerDown, screen, pointer, {}});
+  }
+  void PointerMove(Vec2 screen, int pointer = 0) {
+    events.push_back({InputEventKind::PointerMove, screen, pointer, {}});
+  }
+  void PointerUp(Vec2 screen, int pointer = 0) {
+    events.push_back({InputEventKind::PointerUp, screen, pointer, {}});
+  }
   void BackKey() { events.push_back({InputEventKind::Back, {}, 0, {}}); }
   void TextInput(std::string utf8) { events.push_back({InputEventKind::Text, {}, 0, std::move(utf8)}); }
   void Backspace() { events.push_back({InputEventKind::Backspace, {}, 0, {}}); }
@@ -39,12 +45,12 @@ class InputQueue {
 
 struct PointerEvent {
   int pointer = 0;
-  Vec2 position;        // world (y up)
-  Vec2 pressPosition;   // where it went down
-  Vec2 delta;           // since the last event
+  Vec2 position;            // world (y up)
+  Vec2 pressPosition;       // where it went down
+  Vec2 delta;               // since the last event
   Node* pressed = nullptr;  // the node hit when it went down
   bool dragging = false;
-  bool used = false;    // a handler may set it to stop the event going further up
+  bool used = false;  // a handler may set it to stop the event going further up
 };
 
 enum class SwipeDirection { None, Left, Right, Up, Down };
@@ -60,11 +66,11 @@ class InputSystem {
   float swipeMinDistance = 80;
 
   // Gestures for game code (drag an object, finger up with tap, swipe).
-  Event<Vec2> onFingerDown;               // world position
-  Event<Vec2, Vec2> onFingerMove;         // position, delta
-  Event<Vec2, bool> onFingerUp;           // position, was it a tap
+  Event<Vec2> onFingerDown;                   // world position
+  Event<Vec2, Vec2> onFingerMove;             // position, delta
+  Event<Vec2, bool> onFingerUp;               // position, was it a tap
   Event<SwipeDirection, Vec2, Vec2> onSwipe;  // direction, start, end
-  Event<> onBack;                         // the device back key (Escape)
+  Event<> onBack;                             // the device back key (Escape)
   bool backPressedThisFrame() const { return backThisFrame_; }
 
   // The top-most node with a pointer target at a world point (null: none).

@@ -8,7 +8,9 @@
 
 namespace engine {
 
-ParticleEffect::ParticleEffect() { wantsUpdate_ = true; }
+ParticleEffect::ParticleEffect() {
+  wantsUpdate_ = true;
+}
 
 void ParticleEffect::Load(const nlohmann::json& j, LoadContext& ctx) {
   ParticleSettings& s = settings;

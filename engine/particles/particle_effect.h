@@ -17,10 +17,10 @@ class ParticleEffect : public Component {
 
   ParticleSettings settings;
   int burstCount = 30;
-  std::string picture;          // resource path; empty: squares
+  std::string picture;  // resource path; empty: squares
   bool playOnAwake = false;
-  std::string targetPath;       // node the particles fly to: a sibling's name or a path from the screen
-  NodeRef target;               // set by code instead of targetPath
+  std::string targetPath;  // node the particles fly to: a sibling's name or a path from the screen
+  NodeRef target;          // set by code instead of targetPath
   std::uint32_t seed = 1;
 
   // Each particle that reaches the target; `left` is how many of the burst are

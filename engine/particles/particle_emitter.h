@@ -25,15 +25,15 @@ struct ParticleSettings {
   Color startColour = Color::White();
   Color endColour = Color::White();
   float startAlpha = 1, endAlpha = 0;
-  float spawnRadius = 0;        // particles start within this distance of the origin
-  float burstDuration = 0;      // 0: all at once; else spread evenly over these seconds
+  float spawnRadius = 0;    // particles start within this distance of the origin
+  float burstDuration = 0;  // 0: all at once; else spread evenly over these seconds
   // Flying to a target: after `homingDelay` seconds a particle leaves its free flight
   // and reaches the target `homingTime` seconds later.
   bool hasTarget = false;
   Vec2 target;
   float homingDelay = 0.3f;
   float homingTime = 0.7f;
-  float homingJitter = 0.3f;    // +- fraction of the homing time, so arrivals spread out
+  float homingJitter = 0.3f;  // +- fraction of the homing time, so arrivals spread out
 };
 
 struct Particle {
@@ -42,7 +42,7 @@ struct Particle {
   float age = 0;
   float lifetime = 1;
   float size = 0;
-  Color colour;   // alpha included
+  Color colour;  // alpha included
   // Homing.
   bool homing = false;
   float homingAge = 0, homingTime = 0;

@@ -32,7 +32,8 @@ PhysicsWorld::PhysicsWorld(World& world) : world_(world), state_(std::make_share
     other = find(e.other);
     area = find(e.self);
     if (other) {
-      TriggerContact c{area ? area->node() : nullptr, state->space.Exists(e.self) ? state->space.Name(e.self) : "",
+      TriggerContact c{area ? area->node() : nullptr,
+                       state->space.Exists(e.self) ? state->space.Name(e.self) : "",
                        state->space.Exists(e.self) ? state->space.Tag(e.self) : ""};
       auto& fn = e.entered ? other->onTriggerEnter : other->onTriggerExit;
       if (fn) {
@@ -73,8 +74,10 @@ void Body2D::AddImpulse(Vec2 i) {
   if (auto* s = Space()) s->AddImpulse(id_, i);
 }
 void Body2D::SetVelocity(Vec2 v) {
-  if (auto* s = Space()) s->SetVelocity(id_, v);
-  else startVelocity = v;
+  if (auto* s = Space())
+    s->SetVelocity(id_, v);
+  else
+    startVelocity = v;
 }
 Vec2 Body2D::velocity() const {
   auto* s = Space();
@@ -84,7 +87,9 @@ void Body2D::SetGravityScale(float scale) {
   settings.gravityScale = scale;
   if (auto* s = Space()) s->SetGravityScale(id_, scale);
 }
-float Body2D::gravityScale() const { return settings.gravityScale; }
+float Body2D::gravityScale() const {
+  return settings.gravityScale;
+}
 
 namespace {
 
@@ -155,7 +160,9 @@ void Body2D::OnDisable() {
   state_.reset();
 }
 
-void Body2D::OnDestroy() { OnDisable(); }
+void Body2D::OnDestroy() {
+  OnDisable();
+}
 
 void Body2D::BeforeStep() {
   auto* s = Space();

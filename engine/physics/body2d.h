@@ -18,7 +18,7 @@ class World;
 class Body2D;
 
 struct TriggerContact {
-  Node* other = nullptr;     // null when the other body has no node any more
+  Node* other = nullptr;  // null when the other body has no node any more
   std::string otherName;
   std::string otherTag;
 };
@@ -47,7 +47,7 @@ class PhysicsWorld {
 
 class Body2D : public Component {
  public:
-  BodySettings settings;          // size 0: the node's size
+  BodySettings settings;  // size 0: the node's size
   Vec2 startVelocity;
 
   // Contacts with trigger areas this body entered or left.
@@ -75,7 +75,7 @@ class Body2D : public Component {
   PhysicsSpace* Space() const;
   std::weak_ptr<PhysicsWorld::State> state_;
   BodyId id_ = 0;
-  Vec2 pivotFromCentre_;   // world offset from the body's centre to the node's pivot
+  Vec2 pivotFromCentre_;  // world offset from the body's centre to the node's pivot
   Vec2 lastWorld_;
 };
 

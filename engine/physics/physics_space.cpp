@@ -11,12 +11,20 @@ namespace {
 constexpr int kMaxStepsPerAdvance = 5;
 constexpr float kDegrees = 180.f / kPi;
 
-b2Vec2 ToB2(Vec2 units) { return {ToMetres(units.x), ToMetres(units.y)}; }
-Vec2 FromB2(const b2Vec2& m) { return {ToUnits(m.x), ToUnits(m.y)}; }
+b2Vec2 ToB2(Vec2 units) {
+  return {ToMetres(units.x), ToMetres(units.y)};
+}
+Vec2 FromB2(const b2Vec2& m) {
+  return {ToUnits(m.x), ToUnits(m.y)};
+}
 
-BodyId IdOf(b2Fixture* f) { return BodyId(f->GetBody()->GetUserData().pointer); }
+BodyId IdOf(b2Fixture* f) {
+  return BodyId(f->GetBody()->GetUserData().pointer);
+}
 
-std::uint64_t PairKey(BodyId self, BodyId other) { return (std::uint64_t(self) << 32) | other; }
+std::uint64_t PairKey(BodyId self, BodyId other) {
+  return (std::uint64_t(self) << 32) | other;
+}
 
 }  // namespace
 
@@ -51,9 +59,9 @@ PhysicsSpace::~PhysicsSpace() {
 
 BodyId PhysicsSpace::Create(const BodySettings& settings) {
   b2BodyDef def;
-  def.type = settings.type == BodyType::Static    ? b2_staticBody
+  def.type = settings.type == BodyType::Static      ? b2_staticBody
              : settings.type == BodyType::Kinematic ? b2_kinematicBody
-                                                : b2_dynamicBody;
+                                                    : b2_dynamicBody;
   def.position = ToB2(settings.position);
   def.angle = settings.angle / kDegrees;
   def.gravityScale = settings.gravityScale;
@@ -71,8 +79,8 @@ BodyId PhysicsSpace::Create(const BodySettings& settings) {
     circle.m_p = ToB2(settings.offset);
     fixture.shape = &circle;
   } else {
-    box.SetAsBox(std::max(ToMetres(settings.size.x) / 2, 0.005f), std::max(ToMetres(settings.size.y) / 2, 0.005f),
-                 ToB2(settings.offset), 0);
+    box.SetAsBox(std::max(ToMetres(settings.size.x) / 2, 0.005f),
+                 std::max(ToMetres(settings.size.y) / 2, 0.005f), ToB2(settings.offset), 0);
     fixture.shape = &box;
   }
   fixture.density = settings.density;
@@ -89,7 +97,9 @@ const PhysicsSpace::BodyRecord* PhysicsSpace::Find(BodyId id) const {
   return it == bodies_.end() ? nullptr : &it->second;
 }
 
-bool PhysicsSpace::Exists(BodyId id) const { return Find(id) != nullptr; }
+bool PhysicsSpace::Exists(BodyId id) const {
+  return Find(id) != nullptr;
+}
 
 void PhysicsSpace::Destroy(BodyId id) {
   auto it = bodies_.find(id);

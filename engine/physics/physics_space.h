@@ -21,10 +21,18 @@ namespace engine {
 // Design units per Box2D metre. A 1920-unit screen is then 19.2 m tall, well inside
 // the sizes Box2D handles best.
 inline constexpr float kUnitsPerMetre = 100.f;
-inline constexpr float ToMetres(float units) { return units / kUnitsPerMetre; }
-inline constexpr float ToUnits(float metres) { return metres * kUnitsPerMetre; }
-inline constexpr Vec2 ToMetres(Vec2 units) { return units / kUnitsPerMetre; }
-inline constexpr Vec2 ToUnits(Vec2 metres) { return metres * kUnitsPerMetre; }
+inline constexpr float ToMetres(float units) {
+  return units / kUnitsPerMetre;
+}
+inline constexpr float ToUnits(float metres) {
+  return metres * kUnitsPerMetre;
+}
+inline constexpr Vec2 ToMetres(Vec2 units) {
+  return units / kUnitsPerMetre;
+}
+inline constexpr Vec2 ToUnits(Vec2 metres) {
+  return metres * kUnitsPerMetre;
+}
 
 enum class BodyType : std::uint8_t { Static, Kinematic, Dynamic };
 enum class ShapeKind : std::uint8_t { Box, Circle };
@@ -50,7 +58,7 @@ struct BodySettings {
 using BodyId = std::uint32_t;  // 0 is never a body
 
 struct TriggerEvent {
-  BodyId self = 0;   // the body whose contact area was entered or left
+  BodyId self = 0;  // the body whose contact area was entered or left
   BodyId other = 0;
   std::string otherName;
   std::string otherTag;

@@ -15,9 +15,13 @@ void SilentAudioDevice::PlayMusic(std::string_view clip, bool loop) {
   musicPaused = false;
 }
 
-void SilentAudioDevice::PlayEffect(std::string_view clip, float /*volume01*/) { effectsPlayed.emplace_back(clip); }
+void SilentAudioDevice::PlayEffect(std::string_view clip, float /*volume01*/) {
+  effectsPlayed.emplace_back(clip);
+}
 
-AudioDevice& GetAudioDevice() { return *Current(); }
+AudioDevice& GetAudioDevice() {
+  return *Current();
+}
 void SetAudioDevice(std::shared_ptr<AudioDevice> device) {
   Current() = device ? std::move(device) : std::make_shared<SilentAudioDevice>();
 }

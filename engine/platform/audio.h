@@ -26,7 +26,10 @@ class SilentAudioDevice : public AudioDevice {
   void PlayMusic(std::string_view clip, bool loop) override;
   void PauseMusic() override { musicPaused = true; }
   void ResumeMusic() override { musicPaused = false; }
-  void StopMusic() override { music.clear(); musicPaused = false; }
+  void StopMusic() override {
+    music.clear();
+    musicPaused = false;
+  }
   void SetMusicVolume(float v) override { musicVolume = v; }
   void SetEffectsVolume(float v) override { effectsVolume = v; }
   void PlayEffect(std::string_view clip, float volume01) override;

@@ -59,7 +59,8 @@ std::string Platform::DeviceUniqueIdentifier() {
   fs::path file = fs::path(DataDir()) / "device_id";
   std::string stored;
   if (ReadTextFile(file.string(), stored)) {
-    while (!stored.empty() && (stored.back() == '\n' || stored.back() == '\r' || stored.back() == ' ')) stored.pop_back();
+    while (!stored.empty() && (stored.back() == '\n' || stored.back() == '\r' || stored.back() == ' '))
+      stored.pop_back();
     bool hex = stored.size() == 32 && stored.find_first_not_of("0123456789abcdef") == std::string::npos;
     if (hex) return deviceId_ = stored;
     LogWarning("device identifier in " + file.string() + " is unreadable; making a new one");

@@ -14,8 +14,8 @@ class InputQueue;
 
 struct WindowOptions {
   std::string title = "Norvane";
-  int width = 540, height = 960;        // window pixels
-  Vec2 designSize{1080, 1920};          // the screen in design units
+  int width = 540, height = 960;  // window pixels
+  Vec2 designSize{1080, 1920};    // the screen in design units
   bool resizable = true;
 };
 

@@ -10,11 +10,11 @@ class Node;
 struct DrawContext {
   DrawList* list = nullptr;
   const Node* node = nullptr;
-  Affine2 toScreen;          // node local (y up) -> screen (y down)
-  float alpha = 1;           // product of the canvas groups above
+  Affine2 toScreen;  // node local (y up) -> screen (y down)
+  float alpha = 1;   // product of the canvas groups above
   bool clipped = false;
-  Rect clip;                 // screen rect
-  bool greyOut = false;      // set by a grey-out effect above
+  Rect clip;             // screen rect
+  bool greyOut = false;  // set by a grey-out effect above
 
   // Appends a command for `local` with geometry, clip and node filled in.
   DrawCommand& Add(DrawKind kind, const Rect& local) const {

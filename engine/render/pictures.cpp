@@ -24,7 +24,8 @@ bool ReadPngSize(std::ifstream& in, Vec2& size) {
   for (int i = 0; i < 8; ++i)
     if (h[i] != kSig[i]) return false;
   auto be32 = [&](int at) {
-    return (uint32_t(h[at]) << 24) | (uint32_t(h[at + 1]) << 16) | (uint32_t(h[at + 2]) << 8) | uint32_t(h[at + 3]);
+    return (uint32_t(h[at]) << 24) | (uint32_t(h[at + 1]) << 16) | (uint32_t(h[at + 2]) << 8) |
+           uint32_t(h[at + 3]);
   };
   size = {static_cast<float>(be32(16)), static_cast<float>(be32(20))};
   return size.x > 0 && size.y > 0;
@@ -104,7 +105,9 @@ bool ReadPictureSize(const std::string& file, Vec2& size) {
   return ReadSvgSize(text, size);
 }
 
-PictureSource& GetPictureSource() { return *Current(); }
+PictureSource& GetPictureSource() {
+  return *Current();
+}
 void SetPictureSource(std::shared_ptr<PictureSource> source) {
   Current() = source ? std::move(source) : std::make_shared<FilePictureSource>();
 }

@@ -12,9 +12,9 @@ namespace engine {
 
 struct PictureInfo {
   bool found = false;
-  Vec2 size;               // in pixels
-  std::string file;        // the file it was read from
-  uint64_t handle = 0;     // backend's texture handle, 0 when none
+  Vec2 size;            // in pixels
+  std::string file;     // the file it was read from
+  uint64_t handle = 0;  // backend's texture handle, 0 when none
 };
 
 class PictureSource {

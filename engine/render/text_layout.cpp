@@ -22,7 +22,9 @@ bool ParseNumber(std::string_view s, float& out) {
 
 }  // namespace
 
-TextLayouter& GetTextLayouter() { return *Current(); }
+TextLayouter& GetTextLayouter() {
+  return *Current();
+}
 void SetTextLayouter(std::shared_ptr<TextLayouter> layouter) {
   Current() = layouter ? std::move(layouter) : std::make_shared<FallbackTextLayouter>();
 }
@@ -66,7 +68,8 @@ std::vector<RichSpan> ParseRichText(std::string_view text, const TextStyle& styl
       if (boldDepth > (style.bold ? 1 : 0)) --boldDepth;
     } else if (tag.rfind("color=", 0) == 0) {
       std::string_view v = tag.substr(6);
-      if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+      if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
       Color c;
       if (ParseColorText(v, c)) {
         flush();
@@ -211,9 +214,12 @@ TextLayout FallbackTextLayouter::Layout(std::string_view text, const TextStyle& 
   // Horizontal alignment inside the wrap width (or the widest line).
   float box = style.wrapWidth > 0 ? style.wrapWidth : maxWidth;
   for (auto& line : layout.lines) {
-    float shift = style.hAlign == HAlign::Left ? 0 : (style.hAlign == HAlign::Center ? (box - line.width) / 2 : box - line.width);
+    float shift = style.hAlign == HAlign::Left
+                      ? 0
+                      : (style.hAlign == HAlign::Center ? (box - line.width) / 2 : box - line.width);
     if (shift == 0) continue;
-    for (size_t k = line.firstGlyph; k < line.firstGlyph + line.glyphCount; ++k) layout.glyphs[k].pos.x += shift;
+    for (size_t k = line.firstGlyph; k < line.firstGlyph + line.glyphCount; ++k)
+      layout.glyphs[k].pos.x += shift;
   }
   return layout;
 }

@@ -18,12 +18,13 @@ enum class VAlign : uint8_t { Top, Middle, Bottom };
 struct TextStyle {
   float fontSize = 36;
   bool bold = false;
-  float wrapWidth = 0;      // 0: no wrapping
+  float wrapWidth = 0;  // 0: no wrapping
   HAlign hAlign = HAlign::Left;
   VAlign vAlign = VAlign::Top;
-  float lineSpacing = 1;    // multiple of the font's line height
-  bool richText = true;     // interpret <color=..>, <size=..>, <b>, <sprite=N>
-  bool shape = false;       // false: draw code points as stored (pre-shaped text); true: shape and reorder (RtlText)
+  float lineSpacing = 1;  // multiple of the font's line height
+  bool richText = true;   // interpret <color=..>, <size=..>, <b>, <sprite=N>
+  bool shape =
+      false;  // false: draw code points as stored (pre-shaped text); true: shape and reorder (RtlText)
   Color color = Color::White();
   bool operator==(const TextStyle&) const = default;
 };
@@ -31,28 +32,28 @@ struct TextStyle {
 // One glyph (or inline sprite) placed in the layout box; y grows downwards from
 // the box's top-left, `pos` is the top-left of the glyph's cell.
 struct PlacedGlyph {
-  uint32_t glyph = 0;      // shaper's glyph id; the fallback stores the code point
-  uint32_t cluster = 0;    // byte offset of the source character in the (tag-free) text
+  uint32_t glyph = 0;    // shaper's glyph id; the fallback stores the code point
+  uint32_t cluster = 0;  // byte offset of the source character in the (tag-free) text
   Vec2 pos;
   Vec2 size;
   Color color;
   float fontSize = 0;
   bool bold = false;
-  int sprite = -1;         // >= 0: an inline <sprite=N> instead of a glyph
+  int sprite = -1;  // >= 0: an inline <sprite=N> instead of a glyph
 };
 
 struct TextLine {
-  float y = 0;             // top of the line in the layout box
+  float y = 0;  // top of the line in the layout box
   float width = 0;
   float height = 0;
   size_t firstGlyph = 0, glyphCount = 0;
 };
 
 struct TextLayout {
-  Vec2 size;               // the box the text needs (before alignment in its rect)
+  Vec2 size;  // the box the text needs (before alignment in its rect)
   std::vector<TextLine> lines;
   std::vector<PlacedGlyph> glyphs;
-  std::string plainText;   // the text without rich-text tags
+  std::string plainText;  // the text without rich-text tags
   // Anything the real shaper wants to keep (a cached texture, glyph runs).
   std::shared_ptr<void> backendData;
 };
@@ -65,7 +66,7 @@ class TextLayouter {
 
 // One span of rich text with the style in force.
 struct RichSpan {
-  std::string text;        // empty for sprites
+  std::string text;  // empty for sprites
   Color color;
   float fontSize = 0;
   bool bold = false;

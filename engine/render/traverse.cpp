@@ -2,14 +2,15 @@
 
 #include <algorithm>
 
-#include "engine/core/node.h"
 #include "engine/core/component.h"
+#include "engine/core/node.h"
 
 namespace engine {
 namespace {
 
 Rect WorldBounds(const Affine2& m, const Rect& r) {
-  Vec2 p[4] = {m.Apply({r.x, r.y}), m.Apply({r.x + r.w, r.y}), m.Apply({r.x + r.w, r.y + r.h}), m.Apply({r.x, r.y + r.h})};
+  Vec2 p[4] = {m.Apply({r.x, r.y}), m.Apply({r.x + r.w, r.y}), m.Apply({r.x + r.w, r.y + r.h}),
+               m.Apply({r.x, r.y + r.h})};
   float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
   for (auto& q : p) {
     x0 = std::min(x0, q.x);
@@ -24,7 +25,8 @@ void Visit(Node* n, const VisitItem& parent, Vec2 parentSize, Vec2 parentPivot, 
   VisitItem item = parent;
   item.node = n;
   Vec2 size = n->rect.SizeIn(parentSize);
-  item.toWorld = parent.toWorld * Affine2::TRS(n->rect.LocalPositionIn(parentSize, parentPivot), n->rect.rotation, n->rect.scale);
+  item.toWorld = parent.toWorld * Affine2::TRS(n->rect.LocalPositionIn(parentSize, parentPivot),
+                                               n->rect.rotation, n->rect.scale);
   if (n->overrideSorting) item.layer = n->sortingOrder;
   for (auto& c : n->components()) {
     SubtreeEffect e;
@@ -72,7 +74,9 @@ void CollectDrawOrder(Node& top, std::vector<VisitItem>& out) {
       layered = true;
       break;
     }
-  if (layered) std::stable_sort(out.begin(), out.end(), [](const VisitItem& a, const VisitItem& b) { return a.layer < b.layer; });
+  if (layered)
+    std::stable_sort(out.begin(), out.end(),
+                     [](const VisitItem& a, const VisitItem& b) { return a.layer < b.layer; });
 }
 
 }  // namespace engine

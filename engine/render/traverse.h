@@ -16,7 +16,7 @@ struct VisitItem {
   Affine2 toWorld;
   float alpha = 1;
   bool clipped = false;
-  Rect clipWorld;           // world rect (y up)
+  Rect clipWorld;  // world rect (y up)
   bool blocksPointer = true;
   bool interactable = true;
   int layer = 0;

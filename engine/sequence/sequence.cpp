@@ -106,11 +106,20 @@ bool SequenceScheduler::Advance(Sequence::Handle h, Phase phase) {
         // A small tolerance so 5 steps of 0.05 s count as 0.25 s.
         ready = phase == Phase::Frame && frame_ > p.frame && now_ >= p.until - 1e-6;
         break;
-      case WaitKind::NextFrame: ready = phase == Phase::Frame && frame_ > p.frame; break;
-      case WaitKind::Until: ready = phase == Phase::Frame && frame_ > p.frame && p.predicate && p.predicate(); break;
-      case WaitKind::EndOfFrame: ready = phase == Phase::EndOfFrame; break;
-      case WaitKind::None: ready = phase == Phase::Frame; break;
-      case WaitKind::Child: break;
+      case WaitKind::NextFrame:
+        ready = phase == Phase::Frame && frame_ > p.frame;
+        break;
+      case WaitKind::Until:
+        ready = phase == Phase::Frame && frame_ > p.frame && p.predicate && p.predicate();
+        break;
+      case WaitKind::EndOfFrame:
+        ready = phase == Phase::EndOfFrame;
+        break;
+      case WaitKind::None:
+        ready = phase == Phase::Frame;
+        break;
+      case WaitKind::Child:
+        break;
     }
     if (!ready) return false;
   }

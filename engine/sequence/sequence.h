@@ -111,7 +111,9 @@ struct WaitFrameAwaiter {
 };
 
 // Resumes at the first frame at least `seconds` later (never in the same frame).
-inline WaitSecondsAwaiter Wait(double seconds) { return {seconds}; }
+inline WaitSecondsAwaiter Wait(double seconds) {
+  return {seconds};
+}
 // Checks the condition once per frame, from the next frame on.
 //
 // GCC 12 destroys a lambda that captures by value twice when it is written
@@ -124,9 +126,13 @@ WaitUntilAwaiter WaitUntil(F&& predicate) {
                 "WaitUntil: capture by reference, or name a by-value lambda before co_await");
   return {std::function<bool()>(std::forward<F>(predicate))};
 }
-inline WaitFrameAwaiter NextFrame() { return {WaitKind::NextFrame}; }
+inline WaitFrameAwaiter NextFrame() {
+  return {WaitKind::NextFrame};
+}
 // Resumes after this frame's drawing.
-inline WaitFrameAwaiter EndOfFrame() { return {WaitKind::EndOfFrame}; }
+inline WaitFrameAwaiter EndOfFrame() {
+  return {WaitKind::EndOfFrame};
+}
 
 using SequenceId = uint64_t;
 

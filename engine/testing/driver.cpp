@@ -18,11 +18,14 @@ std::string Quoted(std::string_view s) {
 }
 }  // namespace
 
-TestDriver::TestDriver(Vec2 designSize, double step) : world_(std::make_unique<World>(designSize)), step_(step) {
+TestDriver::TestDriver(Vec2 designSize, double step)
+    : world_(std::make_unique<World>(designSize)), step_(step) {
   world_->SetBackend(&backend_);
 }
 
-TestDriver::~TestDriver() { world_.reset(); }
+TestDriver::~TestDriver() {
+  world_.reset();
+}
 
 bool TestDriver::StartScene(std::string_view name) {
   if (!world_->LoadScene(name)) return false;
@@ -104,11 +107,20 @@ bool TestDriver::Drag(std::string_view path, Vec2 delta, double seconds) {
 bool TestDriver::Swipe(std::string_view path, SwipeDirection direction, float distance) {
   Vec2 d;
   switch (direction) {
-    case SwipeDirection::Left: d = {-distance, 0}; break;
-    case SwipeDirection::Right: d = {distance, 0}; break;
-    case SwipeDirection::Up: d = {0, distance}; break;
-    case SwipeDirection::Down: d = {0, -distance}; break;
-    case SwipeDirection::None: break;
+    case SwipeDirection::Left:
+      d = {-distance, 0};
+      break;
+    case SwipeDirection::Right:
+      d = {distance, 0};
+      break;
+    case SwipeDirection::Up:
+      d = {0, distance};
+      break;
+    case SwipeDirection::Down:
+      d = {0, -distance};
+      break;
+    case SwipeDirection::None:
+      break;
   }
   return Drag(path, d, 0.15);
 }

@@ -6,11 +6,11 @@
 #include <hb-ft.h>
 #include <hb-ot.h>
 #include <hb.h>
+#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <spdlog/spdlog.h>
 
 namespace engine {
 
@@ -99,8 +99,7 @@ std::shared_ptr<FontLibrary> FontLibrary::createDefault() {
     auto add = [&](const std::string& family) {
       if (auto m = findFont(family, bold)) {
         int index = lib->addFace(m->path, m->family, bold);
-        if (index >= 0 && std::find(chain.begin(), chain.end(), index) == chain.end())
-          chain.push_back(index);
+        if (index >= 0 && std::find(chain.begin(), chain.end(), index) == chain.end()) chain.push_back(index);
         return index >= 0;
       }
       return false;
@@ -168,8 +167,8 @@ GlyphBitmap FontLibrary::rasterise(int face, std::uint32_t glyph, int pixelSize)
   out.top = ft->glyph->bitmap_top;
   out.alpha.resize(size_t(out.width) * size_t(out.height));
   for (int y = 0; y < out.height; ++y)
-    std::memcpy(out.alpha.data() + size_t(y) * size_t(out.width),
-                bm.buffer + std::ptrdiff_t(y) * bm.pitch, size_t(out.width));
+    std::memcpy(out.alpha.data() + size_t(y) * size_t(out.width), bm.buffer + std::ptrdiff_t(y) * bm.pitch,
+                size_t(out.width));
   return out;
 }
 

@@ -23,7 +23,7 @@ struct FontFace {
   int ascender = 0;   // font units, above the baseline (positive)
   int descender = 0;  // font units, below the baseline (positive)
   int lineGap = 0;
-  hb_font_t* hb = nullptr;       // scaled to font units
+  hb_font_t* hb = nullptr;  // scaled to font units
   FT_FaceRec_* ft = nullptr;
 };
 

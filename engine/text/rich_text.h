@@ -20,19 +20,19 @@ struct Rgba {
 bool parseColour(std::string_view text, Rgba& out);
 
 struct SpanStyle {
-  float size = 0;     // 0: the component's own size
+  float size = 0;  // 0: the component's own size
   bool bold = false;
   bool hasColour = false;
   Rgba colour;
-  int sprite = -1;    // >= 0 only on a sprite placeholder
+  int sprite = -1;  // >= 0 only on a sprite placeholder
   friend bool operator==(const SpanStyle&, const SpanStyle&) = default;
 };
 
 inline constexpr char32_t kSpriteChar = U'\uFFFC';
 
 struct Markup {
-  std::u32string text;             // tags removed
-  std::vector<std::uint16_t> style; // index into styles, one per code point of text
+  std::u32string text;               // tags removed
+  std::vector<std::uint16_t> style;  // index into styles, one per code point of text
   std::vector<SpanStyle> styles;
 };
 

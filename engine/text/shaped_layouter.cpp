@@ -15,12 +15,18 @@ struct ShapedPayload {
   ShapedLayoutData data;
 };
 
-std::uint8_t ToByte(float v) { return std::uint8_t(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
+std::uint8_t ToByte(float v) {
+  return std::uint8_t(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
+}
 
 }  // namespace
 
-Rgba ToRgba(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
-Color ToColor(Rgba c) { return Color::FromBytes(c.r, c.g, c.b, c.a); }
+Rgba ToRgba(Color c) {
+  return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
+}
+Color ToColor(Rgba c) {
+  return Color::FromBytes(c.r, c.g, c.b, c.a);
+}
 
 TextParams ToTextParams(std::string_view text, const TextStyle& style) {
   TextParams p;
@@ -30,7 +36,7 @@ TextParams ToTextParams(std::string_view text, const TextStyle& style) {
   // The text's own alpha is left to drawing, so a fade keeps its layout and picture.
   p.colour = ToRgba(style.color.WithAlpha(1));
   p.wrapWidth = style.wrapWidth;
-  p.align = style.hAlign == HAlign::Left ? TextAlign::Left
+  p.align = style.hAlign == HAlign::Left     ? TextAlign::Left
             : style.hAlign == HAlign::Center ? TextAlign::Center
                                              : TextAlign::Right;
   p.lineSpacing = style.lineSpacing;

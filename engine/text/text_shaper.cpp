@@ -16,15 +16,16 @@ size_t TextParamsHash::operator()(const TextParams& p) const {
   mix(std::hash<float>{}(p.size));
   mix(std::hash<float>{}(p.wrapWidth));
   mix(std::hash<float>{}(p.lineSpacing));
-  mix(size_t(p.colour.r) | size_t(p.colour.g) << 8 | size_t(p.colour.b) << 16 |
-      size_t(p.colour.a) << 24);
+  mix(size_t(p.colour.r) | size_t(p.colour.g) << 8 | size_t(p.colour.b) << 16 | size_t(p.colour.a) << 24);
   mix(size_t(p.bold) | size_t(p.shape) << 1 | size_t(p.richText) << 2 | size_t(p.align) << 3);
   return h;
 }
 
 namespace {
 
-bool isBreakSpace(char32_t c) { return c == U' ' || c == U'\t' || c == U'\u3000'; }
+bool isBreakSpace(char32_t c) {
+  return c == U' ' || c == U'\t' || c == U'\u3000';
+}
 
 // Code points that take no room and draw nothing when a text is drawn as stored.
 bool isInvisible(char32_t c) {
@@ -83,7 +84,9 @@ void reorderPieces(std::vector<Piece>& pieces) {
 TextShaper::TextShaper(std::shared_ptr<FontLibrary> fonts, size_t cacheCapacity)
     : fonts_(std::move(fonts)), buffer_(hb_buffer_create()), capacity_(std::max<size_t>(cacheCapacity, 1)) {}
 
-TextShaper::~TextShaper() { hb_buffer_destroy(buffer_); }
+TextShaper::~TextShaper() {
+  hb_buffer_destroy(buffer_);
+}
 
 void TextShaper::clearCache() {
   cache_.clear();
@@ -155,8 +158,8 @@ ShapedText TextShaper::compute(const TextParams& params) {
   return out;
 }
 
-void TextShaper::layoutParagraph(const Markup& rt, size_t pBegin, size_t pEnd,
-                                 const TextParams& p, float& top, ShapedText& out) {
+void TextShaper::layoutParagraph(const Markup& rt, size_t pBegin, size_t pEnd, const TextParams& p,
+                                 float& top, ShapedText& out) {
   const size_t n = pEnd - pBegin;
   const char32_t* text = rt.text.data() + pBegin;
   auto styleOf = [&](size_t i) -> const SpanStyle& { return rt.styles[rt.style[pBegin + i]]; };
@@ -210,14 +213,18 @@ void TextShaper::layoutParagraph(const Markup& rt, size_t pBegin, size_t pEnd,
   for (size_t i = 0; i < n; ++i) {
     bool neutral = scripts[i] == HB_SCRIPT_COMMON || scripts[i] == HB_SCRIPT_INHERITED ||
                    scripts[i] == HB_SCRIPT_UNKNOWN;
-    if (!neutral) last = scripts[i];
-    else if (last != HB_SCRIPT_INVALID) scripts[i] = last;
+    if (!neutral)
+      last = scripts[i];
+    else if (last != HB_SCRIPT_INVALID)
+      scripts[i] = last;
   }
   for (size_t i = n; i-- > 0;) {
     bool neutral = scripts[i] == HB_SCRIPT_COMMON || scripts[i] == HB_SCRIPT_INHERITED ||
                    scripts[i] == HB_SCRIPT_UNKNOWN;
-    if (!neutral) last = scripts[i];
-    else if (last != HB_SCRIPT_INVALID) scripts[i] = last;
+    if (!neutral)
+      last = scripts[i];
+    else if (last != HB_SCRIPT_INVALID)
+      scripts[i] = last;
   }
 
   // Runs: stretches that share level, face, style and script; each is shaped once with
@@ -254,8 +261,8 @@ void TextShaper::layoutParagraph(const Markup& rt, size_t pBegin, size_t pEnd,
       continue;
     }
     hb_buffer_clear_contents(buffer_);
-    hb_buffer_add_utf32(buffer_, reinterpret_cast<const std::uint32_t*>(text), int(n),
-                        unsigned(run.begin), int(run.end - run.begin));
+    hb_buffer_add_utf32(buffer_, reinterpret_cast<const std::uint32_t*>(text), int(n), unsigned(run.begin),
+                        int(run.end - run.begin));
     hb_buffer_set_direction(buffer_, run.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_buffer_set_script(buffer_, run.script);
     hb_buffer_set_language(buffer_, hb_language_from_string("fa", -1));
@@ -345,11 +352,11 @@ void TextShaper::layoutParagraph(const Markup& rt, size_t pBegin, size_t pEnd,
       for (const auto& g : run.glyphs) {
         if (g.cluster < piece.begin || g.cluster >= piece.end) continue;
         if (run.face < 0) {
-          out.sprites.push_back(LaidSprite{style.sprite, pen, line.baseline - size * 0.85f, size,
-                                           size, colour, std::uint32_t(pBegin + g.cluster)});
+          out.sprites.push_back(LaidSprite{style.sprite, pen, line.baseline - size * 0.85f, size, size,
+                                           colour, std::uint32_t(pBegin + g.cluster)});
         } else {
-          out.glyphs.push_back(LaidGlyph{run.face, g.glyph, pen + g.dx, line.baseline - g.dy, size,
-                                         colour, std::uint32_t(pBegin + g.cluster)});
+          out.glyphs.push_back(LaidGlyph{run.face, g.glyph, pen + g.dx, line.baseline - g.dy, size, colour,
+                                         std::uint32_t(pBegin + g.cluster)});
         }
         pen += g.advance;
       }

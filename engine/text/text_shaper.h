@@ -51,18 +51,18 @@ struct LaidSprite {
 
 struct LaidLine {
   float x = 0, top = 0, width = 0, height = 0, baseline = 0;
-  std::uint32_t first = 0, end = 0;  // logical code point range shown on the line
+  std::uint32_t first = 0, end = 0;              // logical code point range shown on the line
   std::uint32_t glyphBegin = 0, glyphEnd = 0;    // its glyphs in ShapedText::glyphs
   std::uint32_t spriteBegin = 0, spriteEnd = 0;  // its sprites in ShapedText::sprites
 };
 
 struct ShapedText {
-  std::u32string plain;  // the text without tags
+  std::u32string plain;           // the text without tags
   std::vector<LaidGlyph> glyphs;  // line by line, each line left to right
   std::vector<LaidSprite> sprites;
   std::vector<LaidLine> lines;
-  float width = 0;   // widest line
-  float height = 0;  // all lines
+  float width = 0;        // widest line
+  float height = 0;       // all lines
   int missingGlyphs = 0;  // code points no face could draw
 };
 
@@ -94,8 +94,8 @@ class TextShaper {
 
  private:
   struct Paragraph;
-  void layoutParagraph(const Markup& rt, size_t begin, size_t end, const TextParams& p,
-                       float& top, ShapedText& out);
+  void layoutParagraph(const Markup& rt, size_t begin, size_t end, const TextParams& p, float& top,
+                       ShapedText& out);
 
   std::shared_ptr<FontLibrary> fonts_;
   hb_buffer_t* buffer_ = nullptr;

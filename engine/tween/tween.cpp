@@ -14,12 +14,15 @@ int Channels(TweenProperty p) {
     case TweenProperty::Move:
     case TweenProperty::MoveLocal:
     case TweenProperty::Scale:
-    case TweenProperty::Size: return 2;
-    case TweenProperty::Colour: return 4;
+    case TweenProperty::Size:
+      return 2;
+    case TweenProperty::Colour:
+      return 4;
     case TweenProperty::Rotate:
     case TweenProperty::Fade:
     case TweenProperty::Fill:
-    case TweenProperty::Value: return 1;
+    case TweenProperty::Value:
+      return 1;
   }
   return 1;
 }
@@ -78,7 +81,9 @@ TweenHandle& TweenHandle::OnComplete(std::function<void()> fn) {
 void TweenHandle::Cancel() {
   if (manager_) manager_->Cancel(id_);
 }
-bool TweenHandle::IsActive() const { return manager_ && manager_->Get(id_) != nullptr; }
+bool TweenHandle::IsActive() const {
+  return manager_ && manager_->Get(id_) != nullptr;
+}
 
 TweenHandle TweenManager::Add(Node* target, TweenProperty p, const float* to, float duration) {
   auto t = std::make_unique<Tween>();
@@ -108,8 +113,12 @@ TweenHandle TweenManager::Scale(Node* n, Vec2 to, float d) {
   float v[2] = {to.x, to.y};
   return n ? Add(n, TweenProperty::Scale, v, d) : TweenHandle{};
 }
-TweenHandle TweenManager::Rotate(Node* n, float to, float d) { return n ? Add(n, TweenProperty::Rotate, &to, d) : TweenHandle{}; }
-TweenHandle TweenManager::Fade(Node* n, float to, float d) { return n ? Add(n, TweenProperty::Fade, &to, d) : TweenHandle{}; }
+TweenHandle TweenManager::Rotate(Node* n, float to, float d) {
+  return n ? Add(n, TweenProperty::Rotate, &to, d) : TweenHandle{};
+}
+TweenHandle TweenManager::Fade(Node* n, float to, float d) {
+  return n ? Add(n, TweenProperty::Fade, &to, d) : TweenHandle{};
+}
 TweenHandle TweenManager::Size(Node* n, Vec2 to, float d) {
   float v[2] = {to.x, to.y};
   return n ? Add(n, TweenProperty::Size, v, d) : TweenHandle{};
@@ -118,8 +127,11 @@ TweenHandle TweenManager::Colour(Node* n, Color to, float d) {
   float v[4] = {to.r, to.g, to.b, to.a};
   return n ? Add(n, TweenProperty::Colour, v, d) : TweenHandle{};
 }
-TweenHandle TweenManager::Fill(Node* n, float to, float d) { return n ? Add(n, TweenProperty::Fill, &to, d) : TweenHandle{}; }
-TweenHandle TweenManager::Value(Node* owner, float from, float to, float d, std::function<void(float)> onValue) {
+TweenHandle TweenManager::Fill(Node* n, float to, float d) {
+  return n ? Add(n, TweenProperty::Fill, &to, d) : TweenHandle{};
+}
+TweenHandle TweenManager::Value(Node* owner, float from, float to, float d,
+                                std::function<void(float)> onValue) {
   TweenHandle h = Add(owner, TweenProperty::Value, &to, d);
   if (Tween* t = Get(h.id())) {
     t->from[0] = from;
@@ -171,16 +183,27 @@ void TweenManager::ReadCurrent(Tween& t) {
   Node* n = t.node;
   float v[4] = {0, 0, 0, 0};
   switch (t.property) {
-    case TweenProperty::Move: v[0] = n->rect.anchoredPosition.x; v[1] = n->rect.anchoredPosition.y; break;
+    case TweenProperty::Move:
+      v[0] = n->rect.anchoredPosition.x;
+      v[1] = n->rect.anchoredPosition.y;
+      break;
     case TweenProperty::MoveLocal: {
       Vec2 p = n->LocalPosition();
       v[0] = p.x;
       v[1] = p.y;
       break;
     }
-    case TweenProperty::Scale: v[0] = n->rect.scale.x; v[1] = n->rect.scale.y; break;
-    case TweenProperty::Rotate: v[0] = n->rect.rotation; break;
-    case TweenProperty::Size: v[0] = n->rect.sizeDelta.x; v[1] = n->rect.sizeDelta.y; break;
+    case TweenProperty::Scale:
+      v[0] = n->rect.scale.x;
+      v[1] = n->rect.scale.y;
+      break;
+    case TweenProperty::Rotate:
+      v[0] = n->rect.rotation;
+      break;
+    case TweenProperty::Size:
+      v[0] = n->rect.sizeDelta.x;
+      v[1] = n->rect.sizeDelta.y;
+      break;
     case TweenProperty::Fade:
       FadeTargets(n, scratch_);
       if (!scratch_.empty()) scratch_[0]->ReadChannel(AnimChannel::Alpha, v);
@@ -193,7 +216,8 @@ void TweenManager::ReadCurrent(Tween& t) {
       for (auto& c : n->components())
         if (c->ReadChannel(AnimChannel::Fill, v)) break;
       break;
-    case TweenProperty::Value: break;
+    case TweenProperty::Value:
+      break;
   }
   for (int i = 0; i < 4; ++i) t.from[i] = v[i];
 }
@@ -203,11 +227,21 @@ void TweenManager::Apply(Tween& t, float k) {
   for (int i = 0; i < 4; ++i) v[i] = Lerp(t.from[i], t.to[i], k);
   Node* n = t.node;
   switch (t.property) {
-    case TweenProperty::Move: n->rect.anchoredPosition = {v[0], v[1]}; break;
-    case TweenProperty::MoveLocal: n->SetLocalPosition({v[0], v[1]}); break;
-    case TweenProperty::Scale: n->rect.scale = {v[0], v[1]}; break;
-    case TweenProperty::Rotate: n->rect.rotation = v[0]; break;
-    case TweenProperty::Size: n->rect.sizeDelta = {v[0], v[1]}; break;
+    case TweenProperty::Move:
+      n->rect.anchoredPosition = {v[0], v[1]};
+      break;
+    case TweenProperty::MoveLocal:
+      n->SetLocalPosition({v[0], v[1]});
+      break;
+    case TweenProperty::Scale:
+      n->rect.scale = {v[0], v[1]};
+      break;
+    case TweenProperty::Rotate:
+      n->rect.rotation = v[0];
+      break;
+    case TweenProperty::Size:
+      n->rect.sizeDelta = {v[0], v[1]};
+      break;
     case TweenProperty::Fade:
       FadeTargets(n, scratch_);
       for (Component* c : scratch_) c->WriteChannel(AnimChannel::Alpha, v);

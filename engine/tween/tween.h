@@ -54,15 +54,15 @@ class TweenHandle {
 class TweenManager {
  public:
   explicit TweenManager(World& world) : world_(world) {}
-  TweenHandle Move(Node* target, Vec2 to, float duration);      // anchored position
-  TweenHandle MoveLocal(Node* target, Vec2 to, float duration); // pivot in parent space
+  TweenHandle Move(Node* target, Vec2 to, float duration);       // anchored position
+  TweenHandle MoveLocal(Node* target, Vec2 to, float duration);  // pivot in parent space
   TweenHandle Scale(Node* target, Vec2 to, float duration);
   TweenHandle Rotate(Node* target, float toDegrees, float duration);
   // Canvas group alpha when the node has one, else the alpha of its Image/Text.
   TweenHandle Fade(Node* target, float toAlpha, float duration);
-  TweenHandle Size(Node* target, Vec2 to, float duration);      // size delta
-  TweenHandle Colour(Node* target, Color to, float duration);   // Image/Text tint
-  TweenHandle Fill(Node* target, float to, float duration);     // Image fill amount
+  TweenHandle Size(Node* target, Vec2 to, float duration);     // size delta
+  TweenHandle Colour(Node* target, Color to, float duration);  // Image/Text tint
+  TweenHandle Fill(Node* target, float to, float duration);    // Image fill amount
   // A plain value; `owner` (may be null) ends it when destroyed.
   TweenHandle Value(Node* owner, float from, float to, float duration, std::function<void(float)> onValue);
 

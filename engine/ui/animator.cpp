@@ -15,7 +15,8 @@ float SampleKeys(const std::vector<AnimKey>& keys, float t) {
   if (keys.empty()) return 0;
   if (t <= keys.front().time) return keys.front().value;
   if (t >= keys.back().time) return keys.back().value;
-  auto it = std::upper_bound(keys.begin(), keys.end(), t, [](float v, const AnimKey& k) { return v < k.time; });
+  auto it =
+      std::upper_bound(keys.begin(), keys.end(), t, [](float v, const AnimKey& k) { return v < k.time; });
   const AnimKey& b = *it;
   const AnimKey& a = *(it - 1);
   float span = b.time - a.time;
@@ -45,24 +46,50 @@ void SetColourChannel(Node* n, int channel, float value) {
 void Apply(Node* n, AnimProperty p, float v) {
   RectTransform& r = n->rect;
   switch (p) {
-    case AnimProperty::PosX: r.anchoredPosition.x = v; break;
-    case AnimProperty::PosY: r.anchoredPosition.y = v; break;
-    case AnimProperty::ScaleX: r.scale.x = v; break;
-    case AnimProperty::ScaleY: r.scale.y = v; break;
-    case AnimProperty::Scale: r.scale = {v, v}; break;
-    case AnimProperty::Rotation: r.rotation = v; break;
-    case AnimProperty::Alpha: WriteAlpha(n, v); break;
-    case AnimProperty::ColorR: SetColourChannel(n, 0, v); break;
-    case AnimProperty::ColorG: SetColourChannel(n, 1, v); break;
-    case AnimProperty::ColorB: SetColourChannel(n, 2, v); break;
-    case AnimProperty::Active: n->SetActive(v >= 0.5f); break;
+    case AnimProperty::PosX:
+      r.anchoredPosition.x = v;
+      break;
+    case AnimProperty::PosY:
+      r.anchoredPosition.y = v;
+      break;
+    case AnimProperty::ScaleX:
+      r.scale.x = v;
+      break;
+    case AnimProperty::ScaleY:
+      r.scale.y = v;
+      break;
+    case AnimProperty::Scale:
+      r.scale = {v, v};
+      break;
+    case AnimProperty::Rotation:
+      r.rotation = v;
+      break;
+    case AnimProperty::Alpha:
+      WriteAlpha(n, v);
+      break;
+    case AnimProperty::ColorR:
+      SetColourChannel(n, 0, v);
+      break;
+    case AnimProperty::ColorG:
+      SetColourChannel(n, 1, v);
+      break;
+    case AnimProperty::ColorB:
+      SetColourChannel(n, 2, v);
+      break;
+    case AnimProperty::Active:
+      n->SetActive(v >= 0.5f);
+      break;
     case AnimProperty::Fill: {
       float f[4] = {v, 0, 0, 0};
       for (auto& c : n->components()) c->WriteChannel(AnimChannel::Fill, f);
       break;
     }
-    case AnimProperty::Width: n->SetSize({v, n->Size().y}); break;
-    case AnimProperty::Height: n->SetSize({n->Size().x, v}); break;
+    case AnimProperty::Width:
+      n->SetSize({v, n->Size().y});
+      break;
+    case AnimProperty::Height:
+      n->SetSize({n->Size().x, v});
+      break;
   }
 }
 
@@ -79,11 +106,13 @@ bool ParseAnimProperty(std::string_view name, AnimProperty& out) {
   static const struct {
     const char* name;
     AnimProperty p;
-  } kNames[] = {{"posX", AnimProperty::PosX},       {"posY", AnimProperty::PosY},     {"scaleX", AnimProperty::ScaleX},
-                {"scaleY", AnimProperty::ScaleY},   {"scale", AnimProperty::Scale},   {"rotation", AnimProperty::Rotation},
-                {"alpha", AnimProperty::Alpha},     {"colorR", AnimProperty::ColorR}, {"colorG", AnimProperty::ColorG},
-                {"colorB", AnimProperty::ColorB},   {"active", AnimProperty::Active}, {"fill", AnimProperty::Fill},
-                {"width", AnimProperty::Width},     {"height", AnimProperty::Height}};
+  } kNames[] = {{"posX", AnimProperty::PosX},     {"posY", AnimProperty::PosY},
+                {"scaleX", AnimProperty::ScaleX}, {"scaleY", AnimProperty::ScaleY},
+                {"scale", AnimProperty::Scale},   {"rotation", AnimProperty::Rotation},
+                {"alpha", AnimProperty::Alpha},   {"colorR", AnimProperty::ColorR},
+                {"colorG", AnimProperty::ColorG}, {"colorB", AnimProperty::ColorB},
+                {"active", AnimProperty::Active}, {"fill", AnimProperty::Fill},
+                {"width", AnimProperty::Width},   {"height", AnimProperty::Height}};
   for (auto& k : kNames)
     if (name == k.name) {
       out = k.p;
@@ -109,9 +138,11 @@ void LoadClips(const nlohmann::json& j, LoadContext& ctx, std::map<std::string, 
         AnimTrack track;
         track.target = ctx.String(tj, "target", "");
         std::string prop = ctx.String(tj, "property", "");
-        if (!ParseAnimProperty(prop, track.property)) ctx.FailAt(where + "/property", "unknown property \"" + prop + "\"");
+        if (!ParseAnimProperty(prop, track.property))
+          ctx.FailAt(where + "/property", "unknown property \"" + prop + "\"");
         auto keys = tj.find("keys");
-        if (keys == tj.end() || !keys->is_array() || keys->empty()) ctx.FailAt(where + "/keys", "expected [[time, value], ...]");
+        if (keys == tj.end() || !keys->is_array() || keys->empty())
+          ctx.FailAt(where + "/keys", "expected [[time, value], ...]");
         for (auto& k : *keys) {
           if (!k.is_array() || k.size() < 2 || k.size() > 3 || !k[0].is_number() || !k[1].is_number())
             ctx.FailAt(where + "/keys", "expected [[time, value], ...] or [time, value, \"ease\"]");
@@ -120,7 +151,8 @@ void LoadClips(const nlohmann::json& j, LoadContext& ctx, std::map<std::string, 
             ctx.FailAt(where + "/keys", "unknown ease " + k[2].dump());
           track.keys.push_back(key);
         }
-        std::stable_sort(track.keys.begin(), track.keys.end(), [](const AnimKey& a, const AnimKey& b) { return a.time < b.time; });
+        std::stable_sort(track.keys.begin(), track.keys.end(),
+                         [](const AnimKey& a, const AnimKey& b) { return a.time < b.time; });
         clip.length = std::max(clip.length, track.keys.back().time);
         clip.tracks.push_back(std::move(track));
       }
@@ -145,7 +177,8 @@ void SampleClip(const AnimClip& clip, Node* root, float t) {
 void Animator::Play(std::string_view state) {
   auto it = states.find(std::string(state));
   if (it == states.end()) {
-    LogWarning("animator on '" + (node() ? node()->Path() : std::string("?")) + "' has no state \"" + std::string(state) + "\"");
+    LogWarning("animator on '" + (node() ? node()->Path() : std::string("?")) + "' has no state \"" +
+               std::string(state) + "\"");
     return;
   }
   current_ = it->first;
@@ -162,7 +195,8 @@ void Animator::Load(const nlohmann::json& j, LoadContext& ctx) {
     ctx.jsonPath = saved;
   }
   defaultState = ctx.String(j, "defaultState", defaultState);
-  if (!defaultState.empty() && !HasState(defaultState)) ctx.FailAt("defaultState", "no state \"" + defaultState + "\"");
+  if (!defaultState.empty() && !HasState(defaultState))
+    ctx.FailAt("defaultState", "no state \"" + defaultState + "\"");
   speed = ctx.Float(j, "speed", speed);
 }
 
@@ -192,7 +226,8 @@ bool LegacyAnimation::Play(std::string_view clip) {
   if (name.empty() && !clips.empty()) name = clips.begin()->first;
   auto it = clips.find(name);
   if (it == clips.end()) {
-    LogWarning("animation on '" + (node() ? node()->Path() : std::string("?")) + "' has no clip \"" + name + "\"");
+    LogWarning("animation on '" + (node() ? node()->Path() : std::string("?")) + "' has no clip \"" + name +
+               "\"");
     return false;
   }
   playing_ = name;
@@ -201,7 +236,9 @@ bool LegacyAnimation::Play(std::string_view clip) {
   return true;
 }
 
-void LegacyAnimation::Stop() { playing_.clear(); }
+void LegacyAnimation::Stop() {
+  playing_.clear();
+}
 
 void LegacyAnimation::Load(const nlohmann::json& j, LoadContext& ctx) {
   if (auto it = j.find("clips"); it != j.end()) {
@@ -211,7 +248,8 @@ void LegacyAnimation::Load(const nlohmann::json& j, LoadContext& ctx) {
     ctx.jsonPath = saved;
   }
   defaultClip = ctx.String(j, "clip", defaultClip);
-  if (!defaultClip.empty() && !clips.count(defaultClip)) ctx.FailAt("clip", "no clip \"" + defaultClip + "\"");
+  if (!defaultClip.empty() && !clips.count(defaultClip))
+    ctx.FailAt("clip", "no clip \"" + defaultClip + "\"");
   playOnStart = ctx.Bool(j, "playOnStart", playOnStart);
 }
 

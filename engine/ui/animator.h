@@ -12,27 +12,43 @@
 
 namespace engine {
 
-enum class AnimProperty { PosX, PosY, ScaleX, ScaleY, Scale, Rotation, Alpha, ColorR, ColorG, ColorB, Active, Fill, Width, Height };
+enum class AnimProperty {
+  PosX,
+  PosY,
+  ScaleX,
+  ScaleY,
+  Scale,
+  Rotation,
+  Alpha,
+  ColorR,
+  ColorG,
+  ColorB,
+  Active,
+  Fill,
+  Width,
+  Height
+};
 bool ParseAnimProperty(std::string_view name, AnimProperty& out);
 
 struct AnimKey {
   float time = 0;
   float value = 0;
-  Ease ease = Ease::Linear;     // curve from this key to the next
+  Ease ease = Ease::Linear;  // curve from this key to the next
 };
 struct AnimTrack {
-  std::string target;           // path below the animating node; "" = the node itself
+  std::string target;  // path below the animating node; "" = the node itself
   AnimProperty property = AnimProperty::PosX;
-  std::vector<AnimKey> keys;    // by time; values between keys are interpolated linearly
+  std::vector<AnimKey> keys;  // by time; values between keys are interpolated linearly
 };
 struct AnimClip {
   std::string name;
-  float length = 0;             // the last key's time unless given
+  float length = 0;  // the last key's time unless given
   bool loop = false;
   std::vector<AnimTrack> tracks;
 };
 
-// Reads {"name": {"loop": bool, "length": s, "tracks": [{"target", "property", "keys": [[t, v(, "ease")], ...]}]}}.
+// Reads {"name": {"loop": bool, "length": s, "tracks": [{"target", "property", "keys": [[t, v(, "ease")],
+// ...]}]}}.
 void LoadClips(const nlohmann::json& j, LoadContext& ctx, std::map<std::string, AnimClip>& out);
 // Puts the clip's values at time `t` on the nodes below `root`.
 void SampleClip(const AnimClip& clip, Node* root, float t);
@@ -43,7 +59,7 @@ class Animator : public Component {
   std::map<std::string, AnimClip> states;
   std::string defaultState;
   float speed = 1;
-  Event<const std::string&> onStateFinished;   // a non-looping state reached its end
+  Event<const std::string&> onStateFinished;  // a non-looping state reached its end
 
   // Starts `state` from its beginning; an unknown state is logged and ignored.
   void Play(std::string_view state);
@@ -65,7 +81,7 @@ class LegacyAnimation : public Component {
  public:
   LegacyAnimation() { wantsUpdate_ = true; }
   std::map<std::string, AnimClip> clips;
-  std::string defaultClip;      // what Play("") plays; the first clip unless set
+  std::string defaultClip;  // what Play("") plays; the first clip unless set
   bool playOnStart = false;
 
   // False (and logged) when there is no such clip.

@@ -150,7 +150,8 @@ void Dropdown::ClearOptions() {
 
 void Dropdown::RefreshCaption() {
   if (!caption) return;
-  caption->SetText(value_ >= 0 && value_ < static_cast<int>(options.size()) ? options[value_] : std::string());
+  caption->SetText(value_ >= 0 && value_ < static_cast<int>(options.size()) ? options[value_]
+                                                                            : std::string());
 }
 
 Node* Dropdown::Alive(Node* raw, const NodeRef& ref) const {
@@ -158,7 +159,9 @@ Node* Dropdown::Alive(Node* raw, const NodeRef& ref) const {
   return listInWorld_ ? ref.Get() : raw;
 }
 
-Node* Dropdown::listNode() const { return Alive(list_, listRef_); }
+Node* Dropdown::listNode() const {
+  return Alive(list_, listRef_);
+}
 
 void Dropdown::Show() {
   if (isShown() || !node() || options.empty()) return;

@@ -20,8 +20,8 @@ class Button : public Component {
  public:
   Event<> onClick;
   bool interactable = true;
-  float pressedScale = 0.95f;   // the pressed state shrinks the button a little
-  std::string clickSound;       // one-shot effect played on a tap
+  float pressedScale = 0.95f;  // the pressed state shrinks the button a little
+  std::string clickSound;      // one-shot effect played on a tap
 
   int AddListener(std::function<void()> fn) { return onClick.Add(std::move(fn)); }
   void RemoveListener(int id) { onClick.Remove(id); }
@@ -55,7 +55,7 @@ class Toggle : public Component {
  public:
   Event<bool> onValueChanged;
   bool interactable = true;
-  Node* graphic = nullptr;      // shown while on ("Checkmark" child unless set)
+  Node* graphic = nullptr;  // shown while on ("Checkmark" child unless set)
 
   bool isOn() const { return isOn_; }
   void SetIsOn(bool on, bool notify = true);
@@ -76,7 +76,7 @@ class Dropdown : public Component {
   Event<int> onValueChanged;
   std::vector<std::string> options;
   bool interactable = true;
-  Text* caption = nullptr;      // child "Label" unless set
+  Text* caption = nullptr;  // child "Label" unless set
 
   int value() const { return value_; }
   void SetValue(int index, bool notify = true);

@@ -9,8 +9,8 @@ namespace engine {
 class CanvasGroup : public Component {
  public:
   float alpha = 1;
-  bool interactable = true;     // false: widgets below ignore taps (but still block them)
-  bool blocksRaycasts = true;   // false: pointer input passes through the subtree
+  bool interactable = true;    // false: widgets below ignore taps (but still block them)
+  bool blocksRaycasts = true;  // false: pointer input passes through the subtree
   bool ignoreParentGroups = false;
   void Load(const nlohmann::json& j, LoadContext& ctx) override;
   bool GetSubtreeEffect(SubtreeEffect& out) const override;

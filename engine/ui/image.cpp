@@ -30,7 +30,9 @@ FillMethod ReadFillMethod(const nlohmann::json& j, LoadContext& ctx, FillMethod 
   ctx.FailAt("fillMethod", "expected \"horizontal\", \"vertical\" or \"radial\"");
 }
 
-Color Tinted(Color c, const DrawContext& ctx) { return c.WithAlpha(c.a * ctx.alpha); }
+Color Tinted(Color c, const DrawContext& ctx) {
+  return c.WithAlpha(c.a * ctx.alpha);
+}
 
 }  // namespace
 
@@ -72,16 +74,21 @@ void Image::Load(const nlohmann::json& j, LoadContext& ctx) {
   if (auto it = j.find("gradient"); it != j.end()) {
     if (!it->is_object()) ctx.FailAt("gradient", "expected {\"kind\": ..., \"colors\": [...]}");
     std::string kind = ctx.String(*it, "kind", "vertical");
-    if (kind == "vertical") gradientKind = GradientKind::Vertical;
-    else if (kind == "horizontal") gradientKind = GradientKind::Horizontal;
-    else if (kind == "fourCorner") gradientKind = GradientKind::FourCorner;
-    else ctx.FailAt("gradient", "kind must be \"vertical\", \"horizontal\" or \"fourCorner\"");
+    if (kind == "vertical")
+      gradientKind = GradientKind::Vertical;
+    else if (kind == "horizontal")
+      gradientKind = GradientKind::Horizontal;
+    else if (kind == "fourCorner")
+      gradientKind = GradientKind::FourCorner;
+    else
+      ctx.FailAt("gradient", "kind must be \"vertical\", \"horizontal\" or \"fourCorner\"");
     auto cs = it->find("colors");
     size_t want = gradientKind == GradientKind::FourCorner ? 4 : 2;
     if (cs == it->end() || !cs->is_array() || cs->size() != want)
       ctx.FailAt("gradient", "colors needs " + std::to_string(want) + " colours");
     for (size_t i = 0; i < want; ++i)
-      if (!ParseColor((*cs)[i], gradientColors[i])) ctx.FailAt("gradient", "colour " + std::to_string(i) + " is malformed");
+      if (!ParseColor((*cs)[i], gradientColors[i]))
+        ctx.FailAt("gradient", "colour " + std::to_string(i) + " is malformed");
     gradient = true;
   }
 }
@@ -89,7 +96,9 @@ void Image::Load(const nlohmann::json& j, LoadContext& ctx) {
 void Image::Draw(DrawContext& ctx) const {
   if (!node()) return;
   Rect r = node()->LocalRect();
-  DrawKind kind = gradient ? DrawKind::GradientRect : sprite.empty() ? DrawKind::SolidRect : DrawKind::Picture;
+  DrawKind kind = gradient         ? DrawKind::GradientRect
+                  : sprite.empty() ? DrawKind::SolidRect
+                                   : DrawKind::Picture;
   if (type == ImageType::Filled && fillAmount <= 0) return;
   DrawCommand& c = ctx.Add(kind, r);
   c.color = Tinted(color, ctx);
@@ -129,8 +138,12 @@ bool Image::WriteChannel(AnimChannel ch, const float v[4]) {
   return WriteColour(color, ch, v);
 }
 
-bool RawImage::ReadChannel(AnimChannel ch, float v[4]) const { return ReadColour(color, ch, v); }
-bool RawImage::WriteChannel(AnimChannel ch, const float v[4]) { return WriteColour(color, ch, v); }
+bool RawImage::ReadChannel(AnimChannel ch, float v[4]) const {
+  return ReadColour(color, ch, v);
+}
+bool RawImage::WriteChannel(AnimChannel ch, const float v[4]) {
+  return WriteColour(color, ch, v);
+}
 
 void RawImage::Load(const nlohmann::json& j, LoadContext& ctx) {
   file = ctx.String(j, "file", file);

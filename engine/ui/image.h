@@ -11,7 +11,7 @@ enum class ImageType { Simple, Sliced, Filled };
 
 class Image : public Component {
  public:
-  std::string sprite;            // resource path; empty: a plain rectangle in `color`
+  std::string sprite;  // resource path; empty: a plain rectangle in `color`
   Color color = Color::White();
   ImageType type = ImageType::Simple;
   FillMethod fillMethod = FillMethod::Horizontal;

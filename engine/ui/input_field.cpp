@@ -57,8 +57,10 @@ void InputField::OnFocusChanged(bool focused) {
 }
 
 void InputField::OnKey(Key key) {
-  if (key == Key::Backspace) Backspace();
-  else if (key == Key::Enter) EndEdit();
+  if (key == Key::Backspace)
+    Backspace();
+  else if (key == Key::Enter)
+    EndEdit();
 }
 
 void InputField::Type(std::string_view utf8) {

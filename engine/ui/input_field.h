@@ -17,11 +17,11 @@ class InputField : public Component {
   std::function<char32_t(const std::string& text, int index, char32_t added)> onValidateInput;
   Event<const std::string&> onValueChanged;
   Event<const std::string&> onEndEdit;
-  int characterLimit = 0;       // 0: no limit; counted in characters, not bytes
+  int characterLimit = 0;  // 0: no limit; counted in characters, not bytes
   bool interactable = true;
-  bool password = false;        // shown as '*'
-  Text* textComponent = nullptr;   // child "Text" unless set
-  Node* placeholder = nullptr;     // child "Placeholder" unless set
+  bool password = false;          // shown as '*'
+  Text* textComponent = nullptr;  // child "Text" unless set
+  Node* placeholder = nullptr;    // child "Placeholder" unless set
 
   const std::string& text() const { return text_; }
   // Sets the text without validation (still cut to the limit); notifies on a change.

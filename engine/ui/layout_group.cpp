@@ -12,16 +12,30 @@ namespace {
 // 0 = start (left / top), 0.5 = middle, 1 = end (right / bottom).
 float HorizontalFactor(Alignment a) {
   switch (a) {
-    case Alignment::UpperLeft: case Alignment::MiddleLeft: case Alignment::LowerLeft: return 0;
-    case Alignment::UpperCenter: case Alignment::MiddleCenter: case Alignment::LowerCenter: return 0.5f;
-    default: return 1;
+    case Alignment::UpperLeft:
+    case Alignment::MiddleLeft:
+    case Alignment::LowerLeft:
+      return 0;
+    case Alignment::UpperCenter:
+    case Alignment::MiddleCenter:
+    case Alignment::LowerCenter:
+      return 0.5f;
+    default:
+      return 1;
   }
 }
 float VerticalFactor(Alignment a) {
   switch (a) {
-    case Alignment::UpperLeft: case Alignment::UpperCenter: case Alignment::UpperRight: return 0;
-    case Alignment::MiddleLeft: case Alignment::MiddleCenter: case Alignment::MiddleRight: return 0.5f;
-    default: return 1;
+    case Alignment::UpperLeft:
+    case Alignment::UpperCenter:
+    case Alignment::UpperRight:
+      return 0;
+    case Alignment::MiddleLeft:
+    case Alignment::MiddleCenter:
+    case Alignment::MiddleRight:
+      return 0.5f;
+    default:
+      return 1;
   }
 }
 
@@ -60,10 +74,10 @@ bool ParseAlignment(std::string_view name, Alignment& out) {
   static const struct {
     const char* name;
     Alignment a;
-  } kNames[] = {{"upperLeft", Alignment::UpperLeft},     {"upperCenter", Alignment::UpperCenter},
-                {"upperRight", Alignment::UpperRight},   {"middleLeft", Alignment::MiddleLeft},
+  } kNames[] = {{"upperLeft", Alignment::UpperLeft},       {"upperCenter", Alignment::UpperCenter},
+                {"upperRight", Alignment::UpperRight},     {"middleLeft", Alignment::MiddleLeft},
                 {"middleCenter", Alignment::MiddleCenter}, {"middleRight", Alignment::MiddleRight},
-                {"lowerLeft", Alignment::LowerLeft},     {"lowerCenter", Alignment::LowerCenter},
+                {"lowerLeft", Alignment::LowerLeft},       {"lowerCenter", Alignment::LowerCenter},
                 {"lowerRight", Alignment::LowerRight}};
   for (auto& k : kNames)
     if (name == k.name) {
@@ -102,7 +116,8 @@ void LayoutGroup::Load(const nlohmann::json& j, LoadContext& ctx) {
     }
   }
   std::string a = ctx.String(j, "childAlignment", "");
-  if (!a.empty() && !ParseAlignment(a, childAlignment)) ctx.FailAt("childAlignment", "unknown alignment \"" + a + "\"");
+  if (!a.empty() && !ParseAlignment(a, childAlignment))
+    ctx.FailAt("childAlignment", "unknown alignment \"" + a + "\"");
   fitWidth = ctx.Bool(j, "fitWidth", fitWidth);
   fitHeight = ctx.Bool(j, "fitHeight", fitHeight);
 }
@@ -151,8 +166,10 @@ void StackLayoutGroup::Layout() {
     Vec2 s = k->Size();
     if (vertical_ ? controlChildHeight : controlChildWidth) {
       Vec2 p = ChildPreferredSize(k);
-      if (vertical_) s.y = p.y;
-      else s.x = p.x;
+      if (vertical_)
+        s.y = p.y;
+      else
+        s.x = p.x;
     }
     sizes.push_back(s);
     mainTotal += vertical_ ? s.y : s.x;
@@ -196,10 +213,14 @@ void GridLayoutGroup::Load(const nlohmann::json& j, LoadContext& ctx) {
   cellSize = ctx.Vector(j, "cellSize", cellSize);
   spacing = ctx.Vector(j, "spacing", spacing);
   std::string c = ctx.String(j, "constraint", "");
-  if (c == "fixedColumnCount") constraint = Constraint::FixedColumnCount;
-  else if (c == "fixedRowCount") constraint = Constraint::FixedRowCount;
-  else if (c == "flexible") constraint = Constraint::Flexible;
-  else if (!c.empty()) ctx.FailAt("constraint", "expected \"flexible\", \"fixedColumnCount\" or \"fixedRowCount\"");
+  if (c == "fixedColumnCount")
+    constraint = Constraint::FixedColumnCount;
+  else if (c == "fixedRowCount")
+    constraint = Constraint::FixedRowCount;
+  else if (c == "flexible")
+    constraint = Constraint::Flexible;
+  else if (!c.empty())
+    ctx.FailAt("constraint", "expected \"flexible\", \"fixedColumnCount\" or \"fixedRowCount\"");
   constraintCount = ctx.Int(j, "constraintCount", constraintCount);
   if (constraintCount < 1) ctx.FailAt("constraintCount", "must be 1 or more");
 }
@@ -212,8 +233,12 @@ void GridLayoutGroup::Layout() {
   Vec2 size = node()->Size();
   int cols = 1;
   switch (constraint) {
-    case Constraint::FixedColumnCount: cols = count; break;
-    case Constraint::FixedRowCount: cols = std::max(1, (n + count - 1) / count); break;
+    case Constraint::FixedColumnCount:
+      cols = count;
+      break;
+    case Constraint::FixedRowCount:
+      cols = std::max(1, (n + count - 1) / count);
+      break;
     case Constraint::Flexible: {
       float innerW = size.x - padding.left - padding.right;
       float step = cellSize.x + spacing.x;
@@ -225,7 +250,8 @@ void GridLayoutGroup::Layout() {
   int usedCols = std::min(cols, std::max(1, n));
   int rows = n == 0 ? 0 : (n + cols - 1) / cols;
   float blockW = static_cast<float>(usedCols) * cellSize.x + static_cast<float>(usedCols - 1) * spacing.x;
-  float blockH = rows == 0 ? 0 : static_cast<float>(rows) * cellSize.y + static_cast<float>(rows - 1) * spacing.y;
+  float blockH =
+      rows == 0 ? 0 : static_cast<float>(rows) * cellSize.y + static_cast<float>(rows - 1) * spacing.y;
   FitGroup(node(), fitWidth, fitHeight,
            {blockW + padding.left + padding.right, blockH + padding.top + padding.bottom});
   size = node()->Size();

@@ -6,7 +6,17 @@
 namespace engine {
 
 // Where the children sit when they do not fill the group.
-enum class Alignment { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class Alignment {
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
+};
 bool ParseAlignment(std::string_view name, Alignment& out);
 
 struct Padding {

@@ -23,7 +23,9 @@ ScrollRect* FindScroll(Component& list, ScrollRect* known) {
 }
 }  // namespace
 
-void RecyclingList::Bind(Binder&) { scroll_ = FindScroll(*this, scroll_); }
+void RecyclingList::Bind(Binder&) {
+  scroll_ = FindScroll(*this, scroll_);
+}
 
 void RecyclingList::Load(const nlohmann::json& j, LoadContext& ctx) {
   spacing = ctx.Float(j, "spacing", spacing);
@@ -31,11 +33,13 @@ void RecyclingList::Load(const nlohmann::json& j, LoadContext& ctx) {
   paddingBottom = ctx.Float(j, "paddingBottom", paddingBottom);
 }
 
-Node* RecyclingList::GetCellView(const std::string& templateKey, const std::function<std::unique_ptr<Node>()>& make) {
+Node* RecyclingList::GetCellView(const std::string& templateKey,
+                                 const std::function<std::unique_ptr<Node>()>& make) {
   scroll_ = FindScroll(*this, scroll_);
   Node* content = scroll_ ? scroll_->content : nullptr;
   if (!content) {
-    LogError("recycling list on '" + (node() ? node()->Path() : std::string("?")) + "' has no scroll view content");
+    LogError("recycling list on '" + (node() ? node()->Path() : std::string("?")) +
+             "' has no scroll view content");
     return nullptr;
   }
   auto it = pool_.find(templateKey);
@@ -67,9 +71,13 @@ Node* RecyclingList::GetCellView(std::string_view prefabPath) {
   });
 }
 
-float RecyclingList::ViewportHeight() const { return scroll_ ? scroll_->viewportSize().y : 0; }
+float RecyclingList::ViewportHeight() const {
+  return scroll_ ? scroll_->viewportSize().y : 0;
+}
 
-float RecyclingList::ScrollSize() const { return std::max(0.f, contentHeight_ - ViewportHeight()); }
+float RecyclingList::ScrollSize() const {
+  return std::max(0.f, contentHeight_ - ViewportHeight());
+}
 
 float RecyclingList::ScrollPosition() const {
   return scroll_ && scroll_->content ? scroll_->content->rect.anchoredPosition.y : 0;
@@ -135,8 +143,8 @@ void RecyclingList::ReloadData(float scrollPositionFactor) {
   RefreshActiveCells();
 }
 
-void RecyclingList::JumpToDataIndex(int dataIndex, float scrollerOffset, float cellOffset, bool useSpacing, Ease ease,
-                                    float tweenTime, std::function<void()> done) {
+void RecyclingList::JumpToDataIndex(int dataIndex, float scrollerOffset, float cellOffset, bool useSpacing,
+                                    Ease ease, float tweenTime, std::function<void()> done) {
   if (!loaded_ || numberOfCells() == 0) {
     if (done) done();
     return;
@@ -147,7 +155,8 @@ void RecyclingList::JumpToDataIndex(int dataIndex, float scrollerOffset, float c
     start -= spacing / 2;
     extent += spacing;
   }
-  float target = std::clamp(start + cellOffset * extent - scrollerOffset * ViewportHeight(), 0.f, ScrollSize());
+  float target =
+      std::clamp(start + cellOffset * extent - scrollerOffset * ViewportHeight(), 0.f, ScrollSize());
   if (scroll_) scroll_->StopMovement();
   if (tweenTime <= 0) {
     jump_ = {};
@@ -199,8 +208,10 @@ void RecyclingList::RefreshActiveCells() {
     while (lo < hi) {
       int mid = (lo + hi) / 2;
       size_t m = static_cast<size_t>(mid);
-      if (tops_[m] + sizes_[m] <= top) lo = mid + 1;
-      else hi = mid;
+      if (tops_[m] + sizes_[m] <= top)
+        lo = mid + 1;
+      else
+        hi = mid;
     }
     first = lo;
   }
@@ -225,6 +236,8 @@ void RecyclingList::RefreshActiveCells() {
   }
 }
 
-void RecyclingList::Layout() { RefreshActiveCells(); }
+void RecyclingList::Layout() {
+  RefreshActiveCells();
+}
 
 }  // namespace engine

@@ -57,7 +57,7 @@ class RecyclingList : public Component {
   // Distance scrolled from the top, in list units.
   float ScrollPosition() const;
   void SetScrollPosition(float position);
-  float ScrollSize() const;   // the scrollable range
+  float ScrollSize() const;  // the scrollable range
   float ViewportHeight() const;
   int numberOfCells() const { return static_cast<int>(sizes_.size()); }
   // Rows in view: data index -> row node.
@@ -82,7 +82,7 @@ class RecyclingList : public Component {
   ScrollRect* scroll_ = nullptr;
   std::vector<float> sizes_, tops_;
   std::map<int, Node*> active_;
-  std::map<std::string, std::vector<Node*>, std::less<>> pool_;   // recycled rows by template
+  std::map<std::string, std::vector<Node*>, std::less<>> pool_;  // recycled rows by template
   std::map<const Node*, std::string> templateOf_;
   float contentHeight_ = 0;
   bool loaded_ = false;

@@ -33,11 +33,16 @@ float SmoothDamp(float current, float target, float& velocity, float smoothTime,
 // How far the content follows a pull past its end: less and less the further it goes.
 float RubberDelta(float overStretch, float viewSize) {
   if (viewSize <= 0) return 0;
-  return (1.f - 1.f / (std::fabs(overStretch) * 0.55f / viewSize + 1.f)) * viewSize * (overStretch < 0 ? -1.f : 1.f);
+  return (1.f - 1.f / (std::fabs(overStretch) * 0.55f / viewSize + 1.f)) * viewSize *
+         (overStretch < 0 ? -1.f : 1.f);
 }
 
-float Axis(Vec2 v, int a) { return a == 0 ? v.x : v.y; }
-void SetAxis(Vec2& v, int a, float value) { (a == 0 ? v.x : v.y) = value; }
+float Axis(Vec2 v, int a) {
+  return a == 0 ? v.x : v.y;
+}
+void SetAxis(Vec2& v, int a, float value) {
+  (a == 0 ? v.x : v.y) = value;
+}
 
 constexpr float kSnap = 0.01f;   // closer than this to the bounds counts as inside
 constexpr float kStopSpeed = 1;  // slower than this (units per second) counts as stopped
@@ -75,10 +80,14 @@ void ScrollRect::Load(const nlohmann::json& j, LoadContext& ctx) {
   horizontal = ctx.Bool(j, "horizontal", horizontal);
   vertical = ctx.Bool(j, "vertical", vertical);
   std::string m = ctx.String(j, "movementType", "");
-  if (m == "elastic") movementType = MovementType::Elastic;
-  else if (m == "clamped") movementType = MovementType::Clamped;
-  else if (m == "unrestricted") movementType = MovementType::Unrestricted;
-  else if (!m.empty()) ctx.FailAt("movementType", "expected \"elastic\", \"clamped\" or \"unrestricted\"");
+  if (m == "elastic")
+    movementType = MovementType::Elastic;
+  else if (m == "clamped")
+    movementType = MovementType::Clamped;
+  else if (m == "unrestricted")
+    movementType = MovementType::Unrestricted;
+  else if (!m.empty())
+    ctx.FailAt("movementType", "expected \"elastic\", \"clamped\" or \"unrestricted\"");
   elasticity = ctx.Float(j, "elasticity", elasticity);
   inertia = ctx.Bool(j, "inertia", inertia);
   decelerationRate = ctx.Float(j, "decelerationRate", decelerationRate);
@@ -86,7 +95,9 @@ void ScrollRect::Load(const nlohmann::json& j, LoadContext& ctx) {
   mask = ctx.Bool(j, "mask", mask);
 }
 
-Rect ScrollRect::ViewBounds() const { return viewport ? viewport->LocalRect() : Rect{}; }
+Rect ScrollRect::ViewBounds() const {
+  return viewport ? viewport->LocalRect() : Rect{};
+}
 
 Rect ScrollRect::ContentBounds() const {
   if (!content || !viewport) return {};
@@ -122,18 +133,24 @@ Vec2 ScrollRect::CalculateOffset(Vec2 delta) const {
   Rect c = ContentBounds(), v = ViewBounds();
   if (horizontal) {
     float min = c.x + delta.x, max = c.x + c.w + delta.x;
-    if (min > v.x) offset.x = v.x - min;
-    else if (max < v.x + v.w) offset.x = v.x + v.w - max;
+    if (min > v.x)
+      offset.x = v.x - min;
+    else if (max < v.x + v.w)
+      offset.x = v.x + v.w - max;
   }
   if (vertical) {
     float min = c.y + delta.y, max = c.y + c.h + delta.y;
-    if (max < v.y + v.h) offset.y = v.y + v.h - max;
-    else if (min > v.y) offset.y = v.y - min;
+    if (max < v.y + v.h)
+      offset.y = v.y + v.h - max;
+    else if (min > v.y)
+      offset.y = v.y - min;
   }
   return offset;
 }
 
-Vec2 ScrollRect::ContentPosition() const { return content ? content->rect.anchoredPosition : Vec2{}; }
+Vec2 ScrollRect::ContentPosition() const {
+  return content ? content->rect.anchoredPosition : Vec2{};
+}
 
 void ScrollRect::SetContentPosition(Vec2 p) {
   if (!content) return;
@@ -152,7 +169,9 @@ void ScrollRect::NotifyIfMoved() {
   onValueChanged.Invoke(n);
 }
 
-Vec2 ScrollRect::viewportSize() const { return ViewBounds().Size(); }
+Vec2 ScrollRect::viewportSize() const {
+  return ViewBounds().Size();
+}
 
 Vec2 ScrollRect::contentSize() const {
   if (!content || !viewport) return {};
@@ -203,7 +222,9 @@ void ScrollRect::SetNormalizedPosition(Vec2 p) {
   prevPosition_ = ContentPosition();
 }
 
-void ScrollRect::SetVerticalNormalizedPosition(float y) { SetNormalizedPosition({normalizedPosition().x, y}); }
+void ScrollRect::SetVerticalNormalizedPosition(float y) {
+  SetNormalizedPosition({normalizedPosition().x, y});
+}
 
 float ScrollRect::overscrollStart() const {
   if (!content || !viewport) return 0;

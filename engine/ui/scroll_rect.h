@@ -11,16 +11,16 @@ enum class MovementType { Unrestricted, Elastic, Clamped };
 class ScrollRect : public Component {
  public:
   ScrollRect() { wantsUpdate_ = true; }
-  Node* content = nullptr;      // "Content" (or "Viewport/Content") unless set
-  Node* viewport = nullptr;     // "Viewport" child, else the scroll view's own node
+  Node* content = nullptr;   // "Content" (or "Viewport/Content") unless set
+  Node* viewport = nullptr;  // "Viewport" child, else the scroll view's own node
   bool horizontal = false;
   bool vertical = true;
   MovementType movementType = MovementType::Elastic;
-  float elasticity = 0.1f;      // seconds to spring back
+  float elasticity = 0.1f;  // seconds to spring back
   bool inertia = true;
   float decelerationRate = 0.135f;  // velocity kept after one second
-  bool mask = true;             // clip the content to the viewport
-  Event<Vec2> onValueChanged;   // normalised position
+  bool mask = true;                 // clip the content to the viewport
+  Event<Vec2> onValueChanged;       // normalised position
   Event<> onBeginDrag, onEndDrag;
 
   Vec2 velocity() const { return velocity_; }
@@ -75,7 +75,7 @@ class PullToRefresh : public Component {
  public:
   float threshold = 150;
   Event<> onRefresh;
-  Node* indicator = nullptr;    // "Refresh Indicator" child unless set; shown while refreshing
+  Node* indicator = nullptr;  // "Refresh Indicator" child unless set; shown while refreshing
   bool refreshing() const { return refreshing_; }
   // The owner's load finished: hide the indicator and allow the next pull.
   void EndRefresh();

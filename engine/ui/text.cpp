@@ -9,7 +9,6 @@
 
 namespace engine {
 
-
 void Text::SetText(std::string text) {
   if (text == text_) return;
   text_ = std::move(text);
@@ -28,7 +27,9 @@ const TextLayout& Text::GetLayout() const {
   return layout_;
 }
 
-Vec2 Text::PreferredSize() const { return GetLayout().size; }
+Vec2 Text::PreferredSize() const {
+  return GetLayout().size;
+}
 
 void Text::Load(const nlohmann::json& j, LoadContext& ctx) {
   text_ = ctx.String(j, "text", text_);
@@ -49,12 +50,18 @@ void Text::Load(const nlohmann::json& j, LoadContext& ctx) {
       HAlign h;
       VAlign v;
       bool hasV;
-    } kAligns[] = {{"upperLeft", HAlign::Left, VAlign::Top, true},      {"upperCenter", HAlign::Center, VAlign::Top, true},
-                   {"upperRight", HAlign::Right, VAlign::Top, true},    {"middleLeft", HAlign::Left, VAlign::Middle, true},
-                   {"middleCenter", HAlign::Center, VAlign::Middle, true}, {"middleRight", HAlign::Right, VAlign::Middle, true},
-                   {"lowerLeft", HAlign::Left, VAlign::Bottom, true},   {"lowerCenter", HAlign::Center, VAlign::Bottom, true},
-                   {"lowerRight", HAlign::Right, VAlign::Bottom, true}, {"left", HAlign::Left, VAlign::Top, false},
-                   {"center", HAlign::Center, VAlign::Top, false},      {"right", HAlign::Right, VAlign::Top, false}};
+    } kAligns[] = {{"upperLeft", HAlign::Left, VAlign::Top, true},
+                   {"upperCenter", HAlign::Center, VAlign::Top, true},
+                   {"upperRight", HAlign::Right, VAlign::Top, true},
+                   {"middleLeft", HAlign::Left, VAlign::Middle, true},
+                   {"middleCenter", HAlign::Center, VAlign::Middle, true},
+                   {"middleRight", HAlign::Right, VAlign::Middle, true},
+                   {"lowerLeft", HAlign::Left, VAlign::Bottom, true},
+                   {"lowerCenter", HAlign::Center, VAlign::Bottom, true},
+                   {"lowerRight", HAlign::Right, VAlign::Bottom, true},
+                   {"left", HAlign::Left, VAlign::Top, false},
+                   {"center", HAlign::Center, VAlign::Top, false},
+                   {"right", HAlign::Right, VAlign::Top, false}};
     bool found = false;
     for (auto& k : kAligns)
       if (a == k.name) {
@@ -67,8 +74,12 @@ void Text::Load(const nlohmann::json& j, LoadContext& ctx) {
   layoutValid_ = false;
 }
 
-bool Text::ReadChannel(AnimChannel ch, float v[4]) const { return ReadColour(style.color, ch, v); }
-bool Text::WriteChannel(AnimChannel ch, const float v[4]) { return WriteColour(style.color, ch, v); }
+bool Text::ReadChannel(AnimChannel ch, float v[4]) const {
+  return ReadColour(style.color, ch, v);
+}
+bool Text::WriteChannel(AnimChannel ch, const float v[4]) {
+  return WriteColour(style.color, ch, v);
+}
 
 void Text::Draw(DrawContext& ctx) const {
   if (!node() || text_.empty()) return;

@@ -1,10 +1,11 @@
 // Guest play, sign-up, log-in, forgotten password, user name and password changes.
+#include "server/game/accounts.hpp"
+
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
 
 #include "server/app/crypto.hpp"
-#include "server/game/accounts.hpp"
 #include "server/http/router.hpp"
 
 namespace norvane::server {
@@ -14,7 +15,9 @@ using nlohmann::json;
 
 constexpr const char* wrong_credentials = "نام کاربری یا رمز عبور اشتباه است.";
 constexpr const char* unknown_player = "کاربری با این مشخصات پیدا نشد.";
-constexpr const char* too_many_tries = "تلاش‌های ناموفق زیاد بود. لطفا چند دقیقه دیگر دوباره امتحان کنید.";
+constexpr const char* too_many_tries =
+    "تلاش‌های ناموفق زیاد بود. لطفا چند دقیقه دیگر دوباره امتحان "
+    "کنید.";
 constexpr const char* name_taken = "نام کاربری توسط فرد دیگری انتخاب شده است.";
 
 std::string lower(std::string s) {
@@ -27,10 +30,13 @@ std::string lower(std::string s) {
 void check_attempts(Tx& tx, const App& app, const std::string& identifier, const std::string& addr) {
   const auto since = app.now() - app.opts.rules.login_fail_window_seconds;
   const auto by_id = tx.one("SELECT COUNT(*) FROM login_failures WHERE subject = ? AND at > ?",
-                            {"id:" + lower(identifier), since})->i64(0);
+                            {"id:" + lower(identifier), since})
+                         ->i64(0);
   const auto by_addr =
-      tx.one("SELECT COUNT(*) FROM login_failures WHERE subject = ? AND at > ?", {"ip:" + addr, since})->i64(0);
-  if (by_id >= app.opts.rules.login_fail_limit_identifier || by_addr >= app.opts.rules.login_fail_limit_address) {
+      tx.one("SELECT COUNT(*) FROM login_failures WHERE subject = ? AND at > ?", {"ip:" + addr, since})
+          ->i64(0);
+  if (by_id >= app.opts.rules.login_fail_limit_identifier ||
+      by_addr >= app.opts.rules.login_fail_limit_address) {
     throw ApiError(403, too_many_tries, std::nullopt, "too_many_attempts");
   }
 }
@@ -38,7 +44,8 @@ void check_attempts(Tx& tx, const App& app, const std::string& identifier, const
 void note_failure(App& app, const std::string& identifier, const std::string& addr) {
   app.store.write([&](Tx& tx) {
     // Failures older than the window no longer count: drop them so the table stays small.
-    tx.exec("DELETE FROM login_failures WHERE at <= ?", {app.now() - app.opts.rules.login_fail_window_seconds});
+    tx.exec("DELETE FROM login_failures WHERE at <= ?",
+            {app.now() - app.opts.rules.login_fail_window_seconds});
     tx.exec("INSERT INTO login_failures (subject, at) VALUES (?, ?)", {"id:" + lower(identifier), app.now()});
     tx.exec("INSERT INTO login_failures (subject, at) VALUES (?, ?)", {"ip:" + addr, app.now()});
   });
@@ -51,10 +58,10 @@ enum class Credential { Wrong, Password, Temporary };
 Credential check_credential(Tx& tx, const App& app, std::int64_t user_id, const std::string& password) {
   auto row = tx.one("SELECT password_hash FROM users WHERE id = ?", {user_id});
   if (row && !row->is_null(0) && verify_password(password, row->text(0))) return Credential::Password;
-  for (const auto& code : tx.query(
-           "SELECT id, code_hash FROM verification_codes WHERE user_id = ? AND channel = 'reset' AND used = 0 AND "
-           "expires_at > ?",
-           {user_id, app.now()})) {
+  for (const auto& code : tx.query("SELECT id, code_hash FROM verification_codes WHERE user_id = ? AND "
+                                   "channel = 'reset' AND used = 0 AND "
+                                   "expires_at > ?",
+                                   {user_id, app.now()})) {
     if (verify_password(password, code.text(1))) {
       tx.exec("UPDATE verification_codes SET used = 1 WHERE id = ?", {code.i64(0)});
       tx.exec("UPDATE users SET must_change_password = 1 WHERE id = ?", {user_id});
@@ -65,7 +72,8 @@ Credential check_credential(Tx& tx, const App& app, std::int64_t user_id, const 
 }
 
 // Shared by the log-in and the token-after-sign-up requests; gives (user, token).
-std::pair<std::int64_t, std::string> sign_in(Ctx& ctx, const std::string& identifier, const std::string& password) {
+std::pair<std::int64_t, std::string> sign_in(Ctx& ctx, const std::string& identifier,
+                                             const std::string& password) {
   App& app = ctx.app;
   const auto pushe = ctx.field("pushe_id").value_or("");
   enum class Outcome { Ok, Unknown, Wrong } outcome = Outcome::Ok;
@@ -170,7 +178,8 @@ void forget_password_route(Ctx& ctx) {
     if (email.empty() && mobile.empty()) {
       throw ApiError(400, "برای این حساب ایمیل یا شماره موبایلی ثبت نشده است.", std::nullopt, "no_contact");
     }
-    auto last = tx.one("SELECT MAX(sent_at) FROM verification_codes WHERE user_id = ? AND channel = 'reset'", {*id});
+    auto last =
+        tx.one("SELECT MAX(sent_at) FROM verification_codes WHERE user_id = ? AND channel = 'reset'", {*id});
     if (last && !last->is_null(0) && app.now() - last->i64(0) < app.opts.rules.code_resend_seconds) {
       throw ApiError(400, "رمز موقت به تازگی فرستاده شده است. لطفا کمی بعد دوباره امتحان کنید.", std::nullopt,
                      "wait");
@@ -179,7 +188,8 @@ void forget_password_route(Ctx& ctx) {
     // the user name cannot lock the owner out.
     Send s{mobile.empty() ? "email" : "sms", mobile.empty() ? email : mobile, random_code(10)};
     tx.exec(
-        "INSERT INTO verification_codes (user_id, channel, destination, code_hash, sent_at, expires_at) VALUES "
+        "INSERT INTO verification_codes (user_id, channel, destination, code_hash, sent_at, expires_at) "
+        "VALUES "
         "(?, 'reset', ?, ?, ?, ?)",
         {*id, s.to, hash_password(s.password, app.opts.hash_strength), app.now(), app.now() + 3600});
     send = s;
@@ -203,8 +213,9 @@ void change_username_pass_route(Ctx& ctx) {
   if (new_password) {
     if (auto p = password_problem(*new_password)) throw ApiError(400, *p);
   }
-  const auto new_hash =
-      new_password ? std::optional<std::string>(hash_password(*new_password, app.opts.hash_strength)) : std::nullopt;
+  const auto new_hash = new_password
+                            ? std::optional<std::string>(hash_password(*new_password, app.opts.hash_strength))
+                            : std::nullopt;
   json out;
   try {
     out = app.store.write([&](Tx& tx) {

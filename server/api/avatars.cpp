@@ -29,10 +29,11 @@ void all_items_route(Ctx& ctx) {
     json lists = json::array();
     for (const char* part : avatar_parts) {
       json items = json::array();
-      for (const auto& r : tx.query(
-               "SELECT a.id, a.price, a.price_type, a.part, a.image_path, a.color, o.item_id FROM avatar_items a "
-               "LEFT JOIN user_avatar_items o ON o.item_id = a.id AND o.user_id = ? WHERE a.part = ? ORDER BY a.id",
-               {ctx.user_id, std::string(part)})) {
+      for (const auto& r : tx.query("SELECT a.id, a.price, a.price_type, a.part, a.image_path, a.color, "
+                                    "o.item_id FROM avatar_items a "
+                                    "LEFT JOIN user_avatar_items o ON o.item_id = a.id AND o.user_id = ? "
+                                    "WHERE a.part = ? ORDER BY a.id",
+                                    {ctx.user_id, std::string(part)})) {
         const bool owned = !r.is_null(6);
         items.push_back(json{{"id", r.i64(0)},
                              {"price", owned ? 0 : r.i64(1)},
@@ -58,7 +59,8 @@ void buy_item_route(Ctx& ctx) {
     const auto added = tx.exec(
         "INSERT INTO user_avatar_items (user_id, item_id, bought_at) VALUES (?, ?, ?) ON CONFLICT DO NOTHING",
         {ctx.user_id, item, app.now()});
-    if (added == 1) pay_or_refuse(tx, ctx.user_id, row->i64(0), "avatar_item", std::to_string(item), app.now());
+    if (added == 1)
+      pay_or_refuse(tx, ctx.user_id, row->i64(0), "avatar_item", std::to_string(item), app.now());
     return avatar_of(tx, ctx.user_id);
   });
   ctx.json(out);
@@ -96,7 +98,8 @@ void set_avatar_route(Ctx& ctx) {
     for (std::size_t p = 0; p < avatar_parts.size(); ++p) {
       if (!chosen[p].item) continue;
       auto row = tx.one(
-          "SELECT a.part, a.price, o.item_id FROM avatar_items a LEFT JOIN user_avatar_items o ON o.item_id = a.id "
+          "SELECT a.part, a.price, o.item_id FROM avatar_items a LEFT JOIN user_avatar_items o ON o.item_id "
+          "= a.id "
           "AND o.user_id = ? WHERE a.id = ?",
           {ctx.user_id, *chosen[p].item});
       if (!row) throw ApiError(400, unknown_item, std::nullopt, "not_found");
@@ -105,7 +108,8 @@ void set_avatar_route(Ctx& ctx) {
     }
     const std::string sql =
         "UPDATE users SET avatar_brain = ?, avatar_brain_color = ?, avatar_eye = ?, avatar_eye_color = ?, "
-        "avatar_glass = ?, avatar_glass_color = ?, avatar_mustache = ?, avatar_mustache_color = ?, avatar_mouth = ?, "
+        "avatar_glass = ?, avatar_glass_color = ?, avatar_mustache = ?, avatar_mustache_color = ?, "
+        "avatar_mouth = ?, "
         "avatar_mouth_color = ? WHERE id = ?";
     Params params;
     for (const auto& c : chosen) {

@@ -1,5 +1,7 @@
 // The match side's endpoints: matches and sets, questions, rankings,
 // challenges, the coin store, the daily prize, the video reward and the push poll.
+#include "server/game/matches.hpp"
+
 #include <atomic>
 #include <climits>
 #include <memory>
@@ -7,18 +9,17 @@
 
 #include "server/game/extras.hpp"
 #include "server/game/league.hpp"
-#include "server/game/matches.hpp"
 #include "server/http/router.hpp"
 #include "server/questions/questions.h"
 
 namespace norvane::server {
 namespace {
 
-using nlohmann::json;
 using game::Extras;
 using game::League;
 using game::Matches;
 using game::MatchSettings;
+using nlohmann::json;
 
 constexpr const char* kUnknownAction = "درخواست نامعتبر است.";
 
@@ -82,7 +83,8 @@ void setup(Router& r, App& app) {
     if (action == "get_game_details")
       return ctx.json(a.matches.game_details(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX)));
     if (action == "start_game")
-      return ctx.json(a.matches.start_game(ctx.user_id, flag(ctx, "extra_game"), flag(ctx, "extra_with_video"),
+      return ctx.json(a.matches.start_game(ctx.user_id, flag(ctx, "extra_game"),
+                                           flag(ctx, "extra_with_video"),
                                            ctx.opt_int("rival_user_id", 1, INT64_MAX)));
     throw ApiError(400, kUnknownAction);
   });
@@ -96,7 +98,8 @@ void setup(Router& r, App& app) {
     ctx.json(a.matches.choose(ctx.user_id, game));
   });
   route("PUT", "/competition/choose/", [](Area& a, Ctx& ctx) {
-    ctx.json(a.matches.change_suggestions(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX), ctx.need("change_method")));
+    ctx.json(a.matches.change_suggestions(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX),
+                                          ctx.need("change_method")));
   });
   route("PUT", "/competition/start/", [](Area& a, Ctx& ctx) {
     ctx.json(a.matches.start_set(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX),
@@ -114,8 +117,9 @@ void setup(Router& r, App& app) {
   });
   route("GET", "/competition/set-handler/", [](Area& a, Ctx& ctx) {
     if (ctx.field("action").value_or("") != "set_time") throw ApiError(400, kUnknownAction);
-    ctx.json(a.matches.set_time(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX), ctx.need_int("set_id", 1, INT64_MAX),
-                                ctx.need("token"), flag(ctx, "help_freeze_time"), flag(ctx, "help_wrong_time")));
+    ctx.json(a.matches.set_time(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX),
+                                ctx.need_int("set_id", 1, INT64_MAX), ctx.need("token"),
+                                flag(ctx, "help_freeze_time"), flag(ctx, "help_wrong_time")));
   });
   route("PUT", "/competition/try_again/", [](Area& a, Ctx& ctx) {
     ctx.json(a.matches.try_again(ctx.user_id, ctx.need_int("set_id", 1, INT64_MAX)));
@@ -124,42 +128,51 @@ void setup(Router& r, App& app) {
   route("GET", "/minigame/get_question/", [](Area& a, Ctx& ctx) {
     const auto mode = ctx.field("question_mode").value_or("");
     const auto mini_game = ctx.field("mini_game").value_or("");
-    if (auto set = ctx.opt_int("set_id", 1, INT64_MAX)) return ctx.json(a.matches.set_questions(ctx.user_id, *set, mini_game));
+    if (auto set = ctx.opt_int("set_id", 1, INT64_MAX))
+      return ctx.json(a.matches.set_questions(ctx.user_id, *set, mini_game));
     if (mini_game.empty()) throw missing_field("mini_game");
     const auto difficulty = questions::parse_difficulty(ctx.field("difficulty_level").value_or("Easy"));
     if (!difficulty) throw bad_field("difficulty_level");
-    const int count = static_cast<int>(ctx.opt_int("count", 1, a.settings.max_practice_questions).value_or(10));
+    const int count =
+        static_cast<int>(ctx.opt_int("count", 1, a.settings.max_practice_questions).value_or(10));
     if (mode == "Competition") {
       if (!flag(ctx, "try_again")) throw missing_field("set_id");
       return ctx.json(a.matches.retry_questions(ctx.user_id, mini_game));
     }
     if (mode == "Challenge")
-      return ctx.json(a.extras.challenge_questions(ctx.user_id, mini_game, count, static_cast<int>(*difficulty)));
+      return ctx.json(
+          a.extras.challenge_questions(ctx.user_id, mini_game, count, static_cast<int>(*difficulty)));
     ctx.json(a.matches.practice_questions(ctx.user_id, mini_game, count, static_cast<int>(*difficulty)));
   });
   route("POST", "/minigame/add_exercise_record/", [](Area& a, Ctx& ctx) {
-    ctx.json(a.extras.practice_record(ctx.user_id, ctx.need_int("mini_game", 1, INT64_MAX), ctx.need("token")));
+    ctx.json(
+        a.extras.practice_record(ctx.user_id, ctx.need_int("mini_game", 1, INT64_MAX), ctx.need("token")));
   });
   route("GET", "/api/mg/rps/", [](Area& a, Ctx& ctx) {
-    const int limit = static_cast<int>(ctx.opt_int("limit", 1, a.settings.max_practice_questions).value_or(10));
-    const auto first = ctx.opt_int("first_question_id", 1, INT32_MAX - questions::kMaxQuestionCount).value_or(1);
+    const int limit =
+        static_cast<int>(ctx.opt_int("limit", 1, a.settings.max_practice_questions).value_or(10));
+    const auto first =
+        ctx.opt_int("first_question_id", 1, INT32_MAX - questions::kMaxQuestionCount).value_or(1);
     ctx.json(json(questions::generate_rps(game::fresh_seed(), limit, static_cast<int>(first))));
   });
 
-  route("GET", "/user_management/ranking_list/", [](Area& a, Ctx& ctx) {
-    ctx.json(a.league.ranking(ctx.user_id, ctx.req.query.has("weekly")));
-  });
+  route("GET", "/user_management/ranking_list/",
+        [](Area& a, Ctx& ctx) { ctx.json(a.league.ranking(ctx.user_id, ctx.req.query.has("weekly"))); });
   route("GET", "/event/ranking_history/", [](Area& a, Ctx& ctx) { ctx.json(a.league.history()); });
-  route("GET", "/event/get_challenge_info/", [](Area& a, Ctx& ctx) { ctx.json(a.extras.challenge_info(ctx.user_id)); });
+  route("GET", "/event/get_challenge_info/",
+        [](Area& a, Ctx& ctx) { ctx.json(a.extras.challenge_info(ctx.user_id)); });
   route("POST", "/event/create_challenge_record/", [](Area& a, Ctx& ctx) {
-    ctx.json(a.extras.challenge_record(ctx.user_id, ctx.need_int("challenge_id", 1, INT64_MAX), ctx.need("token")));
+    ctx.json(a.extras.challenge_record(ctx.user_id, ctx.need_int("challenge_id", 1, INT64_MAX),
+                                       ctx.need("token")));
   });
 
   route("GET", "/store/validate_purchase/", [](Area& a, Ctx& ctx) {
     ctx.json(a.extras.buy_product(ctx.user_id, ctx.need_int("produce_id", 1, INT64_MAX)));
   });
-  route("PUT", "/store/earn_coin_with_video/", [](Area& a, Ctx& ctx) { ctx.json(a.extras.video_reward(ctx.user_id)); });
-  route("GET", "/store/check_daily_prize/", [](Area& a, Ctx& ctx) { ctx.json(a.extras.daily_prize(ctx.user_id)); });
+  route("PUT", "/store/earn_coin_with_video/",
+        [](Area& a, Ctx& ctx) { ctx.json(a.extras.video_reward(ctx.user_id)); });
+  route("GET", "/store/check_daily_prize/",
+        [](Area& a, Ctx& ctx) { ctx.json(a.extras.daily_prize(ctx.user_id)); });
 
   route("GET", "/api/push/poll/", [](Area& a, Ctx& ctx) {
     ctx.json(a.matches.push_poll(ctx.user_id, ctx.opt_int("since", 0, INT64_MAX).value_or(0)));

@@ -69,7 +69,8 @@ void personal_page_route(Ctx& ctx) {
     auto games = tx.one("SELECT wins, losses, draws, coin FROM users WHERE id = ?", {target});
     json medals = json::array();
     for (const auto& m :
-         tx.query("SELECT game, total, medal_url, extra_data FROM medals WHERE user_id = ? ORDER BY id", {target})) {
+         tx.query("SELECT game, total, medal_url, extra_data FROM medals WHERE user_id = ? ORDER BY id",
+                  {target})) {
       medals.push_back(
           json{{"game", m.i64(0)}, {"total", m.i64(1)}, {"medal_url", m.text(2)}, {"extra_data", m.text(3)}});
     }
@@ -96,7 +97,8 @@ std::string like_pattern(const std::string& text) {
 }
 
 std::size_t code_points(const std::string& s) {
-  return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  return static_cast<std::size_t>(
+      std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
 // Length as the client's text field counts it: a character beyond the basic plane counts twice.
@@ -123,21 +125,24 @@ void search_route(Ctx& ctx) {
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();
   while (!text.empty() && text.front() == ' ') text.erase(0, 1);
-  if (code_points(text) < static_cast<std::size_t>(rules.search_min_chars) || code_points(text) > max_name_chars) {
+  if (code_points(text) < static_cast<std::size_t>(rules.search_min_chars) ||
+      code_points(text) > max_name_chars) {
     ctx.json(json::array());
     return;
   }
   ctx.json(ctx.app.store.read([&](Tx& tx) {
     json out = json::array();
-    for (const auto& r : tx.query(
-             "SELECT id FROM users WHERE username_lower LIKE ? ESCAPE '\\' AND isguest = 0 "
-             "ORDER BY CASE WHEN username_lower = ? THEN 0 ELSE 1 END, username_lower LIMIT ?",
-             {like_pattern(text), [&] {
-                std::string l = text;
-                std::transform(l.begin(), l.end(), l.begin(), [](unsigned char c) { return std::tolower(c); });
-                return l;
-              }(),
-              std::int64_t{rules.search_max_results}})) {
+    for (const auto& r :
+         tx.query("SELECT id FROM users WHERE username_lower LIKE ? ESCAPE '\\' AND isguest = 0 "
+                  "ORDER BY CASE WHEN username_lower = ? THEN 0 ELSE 1 END, username_lower LIMIT ?",
+                  {like_pattern(text),
+                   [&] {
+                     std::string l = text;
+                     std::transform(l.begin(), l.end(), l.begin(),
+                                    [](unsigned char c) { return std::tolower(c); });
+                     return l;
+                   }(),
+                   std::int64_t{rules.search_max_results}})) {
       out.push_back(user_json(tx, ctx.app, r.i64(0), View::Public));
     }
     return out;
@@ -160,7 +165,9 @@ void set_inviter_route(Ctx& ctx) {
     auto inviter = tx.one("SELECT id FROM users WHERE invitation_code = ?", {code});
     if (!inviter) throw ApiError(400, "کد معرف اشتباه است.", std::nullopt, "not_found");
     const auto inviter_id = inviter->i64(0);
-    if (inviter_id == ctx.user_id) throw ApiError(400, "نمی‌توانی کد خودت را وارد کنی.", std::nullopt, "own_code");
+    if (inviter_id == ctx.user_id)
+      throw ApiError(400, "نمی‌توانی کد خودت را وارد کنی.", std::nullopt,
+                     "own_code");
     tx.exec("UPDATE users SET inviter_id = ? WHERE id = ?", {inviter_id, ctx.user_id});
     const auto coin = invited_prize.value("coin", 0);
     const auto xp = invited_prize.value("xp", 0);
@@ -168,7 +175,8 @@ void set_inviter_route(Ctx& ctx) {
     if (xp > 0) add_xp(tx, ctx.user_id, xp, app.now());
     if (inviter_prizes.is_array() && !inviter_prizes.empty()) {
       const auto& p = inviter_prizes.front();
-      move_coins(tx, inviter_id, p.value("coin", 0), "invited_player", std::to_string(ctx.user_id), app.now());
+      move_coins(tx, inviter_id, p.value("coin", 0), "invited_player", std::to_string(ctx.user_id),
+                 app.now());
       if (p.value("xp", 0) > 0) add_xp(tx, inviter_id, p.value("xp", 0), app.now());
     }
     auto u = user_json(tx, app, inviter_id, View::Public);
@@ -186,7 +194,8 @@ void unlimited_route(Ctx& ctx) {
     pay_or_refuse(tx, ctx.user_id, price, "unlimited", "", app.now());
     auto row = tx.one("SELECT unlimited_until FROM users WHERE id = ?", {ctx.user_id});
     const auto from = std::max(row->i64(0), app.now());
-    tx.exec("UPDATE users SET unlimited_until = ? WHERE id = ?", {from + std::int64_t{hours} * 3600, ctx.user_id});
+    tx.exec("UPDATE users SET unlimited_until = ? WHERE id = ?",
+            {from + std::int64_t{hours} * 3600, ctx.user_id});
     return user_json(tx, app, ctx.user_id, View::Own);
   }));
 }

@@ -14,7 +14,8 @@ using nlohmann::json;
 void version_route(Ctx& ctx) {
   auto out = ctx.app.store.read([&](Tx& tx) {
     auto row = tx.one(
-        "SELECT id, version_number, description, app_link, mandatory FROM app_versions ORDER BY released_at DESC, id "
+        "SELECT id, version_number, description, app_link, mandatory FROM app_versions ORDER BY released_at "
+        "DESC, id "
         "DESC LIMIT 1");
     if (!row) throw ApiError(404, texts::not_found, std::nullopt, "not_found");
     return json{{"id", row->i64(0)},
@@ -26,15 +27,17 @@ void version_route(Ctx& ctx) {
   ctx.json(out);
 }
 
-void remote_config_route(Ctx& ctx) { ctx.json(ctx.app.opts.remote_config); }
+void remote_config_route(Ctx& ctx) {
+  ctx.json(ctx.app.opts.remote_config);
+}
 
 json products_json(Tx& tx, const App& app) {
   json shelves = json::array();
   for (const auto& list : tx.query("SELECT id, name FROM product_lists ORDER BY id")) {
     json products = json::array();
-    for (const auto& p : tx.query(
-             "SELECT id, name, icon, items, price, price_in_coins FROM products WHERE list_id = ? ORDER BY id",
-             {list.i64(0)})) {
+    for (const auto& p : tx.query("SELECT id, name, icon, items, price, price_in_coins FROM products WHERE "
+                                  "list_id = ? ORDER BY id",
+                                  {list.i64(0)})) {
       products.push_back(json{{"id", p.i64(0)},
                               {"name", p.text(1)},
                               {"icon", app.media_url(p.text(2))},
@@ -52,10 +55,11 @@ json products_json(Tx& tx, const App& app) {
 // now, after the profile was read: the client adds them to the balance it was sent.
 json deliver_event_rewards(Tx& tx, const App& app, std::int64_t user_id) {
   json out = json::array();
-  for (const auto& r : tx.query(
-           "SELECT id, type, rank, score, extra_data, coin, xp, reward_score, sundry, medal_game, medal_total, "
-           "medal_url FROM event_rewards WHERE user_id = ? AND delivered = 0 ORDER BY id",
-           {user_id})) {
+  for (const auto& r :
+       tx.query("SELECT id, type, rank, score, extra_data, coin, xp, reward_score, sundry, medal_game, "
+                "medal_total, "
+                "medal_url FROM event_rewards WHERE user_id = ? AND delivered = 0 ORDER BY id",
+                {user_id})) {
     json medal = nullptr;
     if (!r.is_null(9)) {
       medal = json{{"game", r.i64(9)}, {"total", r.i64(10)}, {"medal_url", r.text(11)}, {"extra_data", ""}};
@@ -91,7 +95,8 @@ void initial_route(Ctx& ctx) {
     init["pay_daily_prize"] = info["pay_daily_prize"];
     init["extra_data"] = info;
     json rules = json::array();
-    for (const auto& r : tx.query("SELECT body FROM game_rules ORDER BY position")) rules.push_back(r.text(0));
+    for (const auto& r : tx.query("SELECT body FROM game_rules ORDER BY position"))
+      rules.push_back(r.text(0));
     init["game_rules"] = rules;
     init["products"] = products_json(tx, app);
     init["challenge"] = app.hooks.current_challenge ? app.hooks.current_challenge(tx, id) : json(nullptr);

@@ -17,11 +17,11 @@ namespace {
 using nlohmann::json;
 
 struct Channel {
-  const char* name;         // "sms" or "email"
-  const char* column;       // users column it confirms
-  const char* prize_key;    // economy value paid on the first confirmation
-  const char* prize_flag;   // InfoModel flag that records the prize was paid
-  const char* taken;        // the destination belongs to another player
+  const char* name;        // "sms" or "email"
+  const char* column;      // users column it confirms
+  const char* prize_key;   // economy value paid on the first confirmation
+  const char* prize_flag;  // InfoModel flag that records the prize was paid
+  const char* taken;       // the destination belongs to another player
 };
 
 constexpr Channel sms{"sms", "mobile", "prize_mobile", "earned_mobile_prize",
@@ -31,7 +31,8 @@ constexpr Channel email{"email", "email", "prize_email", "earned_email_prize",
 
 constexpr const char* wrong_code = "کد اشتباه است";
 constexpr const char* expired_code = "کد تایید منقضی شده است. لطفا دوباره کد بگیرید.";
-constexpr const char* too_many_attempts = "تعداد تلاش‌ها بیش از حد مجاز بود. لطفا دوباره کد بگیرید.";
+constexpr const char* too_many_attempts =
+    "تعداد تلاش‌ها بیش از حد مجاز بود. لطفا دوباره کد بگیرید.";
 
 std::string code_hash(std::int64_t user, const std::string& destination, const std::string& code) {
   return sha256_hex(std::to_string(user) + "\n" + destination + "\n" + code);
@@ -44,7 +45,8 @@ std::string destination_of(const Channel& ch, Ctx& ctx) {
     return *mobile;
   }
   auto address = ctx.need("email");
-  std::transform(address.begin(), address.end(), address.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(address.begin(), address.end(), address.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   if (!valid_email(address)) throw ApiError(400, "ایمیل اشتباه است .");
   return address;
 }
@@ -55,20 +57,23 @@ void send_code(const Channel& ch, Ctx& ctx) {
   const auto& rules = app.opts.rules;
   std::string code;
   auto out = app.store.write([&](Tx& tx) {
-    auto other = tx.one(std::string("SELECT id FROM users WHERE ") + ch.column + " = ? AND id <> ?", {to, ctx.user_id});
+    auto other = tx.one(std::string("SELECT id FROM users WHERE ") + ch.column + " = ? AND id <> ?",
+                        {to, ctx.user_id});
     if (other) throw ApiError(400, ch.taken, std::nullopt, "taken");
     auto last = tx.one("SELECT MAX(sent_at) FROM verification_codes WHERE user_id = ? AND channel = ?",
                        {ctx.user_id, std::string(ch.name)});
     if (last && !last->is_null(0) && app.now() - last->i64(0) < rules.code_resend_seconds) {
       const auto wait = rules.code_resend_seconds - (app.now() - last->i64(0));
-      throw ApiError(400, "برای ارسال مجدد کد " + std::to_string(wait) + " ثانیه صبر کنید.", std::nullopt, "wait");
+      throw ApiError(400, "برای ارسال مجدد کد " + std::to_string(wait) + " ثانیه صبر کنید.", std::nullopt,
+                     "wait");
     }
     // A new code replaces every older one.
     tx.exec("UPDATE verification_codes SET used = 1 WHERE user_id = ? AND channel = ? AND used = 0",
             {ctx.user_id, std::string(ch.name)});
     code = random_digits(6);
     tx.exec(
-        "INSERT INTO verification_codes (user_id, channel, destination, code_hash, sent_at, expires_at) VALUES "
+        "INSERT INTO verification_codes (user_id, channel, destination, code_hash, sent_at, expires_at) "
+        "VALUES "
         "(?, ?, ?, ?, ?, ?)",
         {ctx.user_id, std::string(ch.name), to, code_hash(ctx.user_id, to, code), app.now(),
          app.now() + rules.code_ttl_seconds});
@@ -83,7 +88,8 @@ void verify_code(const Channel& ch, Ctx& ctx) {
   App& app = ctx.app;
   const auto to = destination_of(ch, ctx);
   const auto code = ctx.need("code");
-  if (code.size() != 6 || !std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+  if (code.size() != 6 ||
+      !std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     throw ApiError(400, wrong_code, std::nullopt, "wrong_code");
   }
   // A wrong attempt must be counted even though the request is refused, so the
@@ -91,7 +97,8 @@ void verify_code(const Channel& ch, Ctx& ctx) {
   std::optional<ApiError> refusal;
   auto out = app.store.write([&](Tx& tx) -> json {
     auto row = tx.one(
-        "SELECT id, destination, code_hash, expires_at, attempts FROM verification_codes WHERE user_id = ? AND "
+        "SELECT id, destination, code_hash, expires_at, attempts FROM verification_codes WHERE user_id = ? "
+        "AND "
         "channel = ? AND used = 0 ORDER BY sent_at DESC, id DESC LIMIT 1",
         {ctx.user_id, std::string(ch.name)});
     if (!row || row->text(1) != to) {

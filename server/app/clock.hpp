@@ -18,7 +18,8 @@ class Clock {
 class SystemClock final : public Clock {
  public:
   std::int64_t now() const override {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
   }
 };
@@ -38,6 +39,8 @@ class ManualClock final : public Clock {
 // "2026-01-01T12:30:05" (UTC, no zone letter): the date-time form the client parses.
 std::string iso_time(std::int64_t t);
 // Day number since the epoch (UTC), for once-a-day rules.
-inline std::int64_t utc_day(std::int64_t t) { return t >= 0 ? t / 86400 : (t - 86399) / 86400; }
+inline std::int64_t utc_day(std::int64_t t) {
+  return t >= 0 ? t / 86400 : (t - 86399) / 86400;
+}
 
 }  // namespace norvane::server

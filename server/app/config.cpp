@@ -12,8 +12,8 @@ using nlohmann::json;
 namespace {
 
 json reward(int coin, int xp, double score, const std::string& sundry) {
-  return json{{"coin", coin}, {"xp", xp}, {"score", score}, {"sundry", sundry}, {"medal", nullptr},
-              {"unlocked_games", json::array()}};
+  return json{{"coin", coin},     {"xp", xp},         {"score", score},
+              {"sundry", sundry}, {"medal", nullptr}, {"unlocked_games", json::array()}};
 }
 
 }  // namespace
@@ -63,9 +63,15 @@ void Economy::apply(const json& overrides) {
   }
 }
 
-int Economy::integer(const std::string& key) const { return values_.at(key).get<int>(); }
-double Economy::number(const std::string& key) const { return values_.at(key).get<double>(); }
-std::string Economy::text(const std::string& key) const { return values_.at(key).get<std::string>(); }
+int Economy::integer(const std::string& key) const {
+  return values_.at(key).get<int>();
+}
+double Economy::number(const std::string& key) const {
+  return values_.at(key).get<double>();
+}
+std::string Economy::text(const std::string& key) const {
+  return values_.at(key).get<std::string>();
+}
 
 std::string ServerOptions::base_url() const {
   if (!public_url.empty()) {
@@ -152,10 +158,13 @@ std::optional<ServerOptions> parse_command_line(int argc, char** argv, int& exit
   app.add_option("--port", opts.port, "port to listen on (0 picks a free one)")->capture_default_str();
   app.add_option("--data-dir", opts.data_dir, "folder for the SQLite database and the code outbox")
       ->capture_default_str();
-  app.add_option("--db", opts.db, "database: postgresql://user@host:port/name, or sqlite:<file>; default SQLite in the data dir");
+  app.add_option(
+      "--db", opts.db,
+      "database: postgresql://user@host:port/name, or sqlite:<file>; default SQLite in the data dir");
   app.add_option("--tls-cert", opts.tls_cert, "PEM certificate; with --tls-key serves HTTPS");
   app.add_option("--tls-key", opts.tls_key, "PEM private key");
-  app.add_option("--public-url", opts.public_url, "base address of picture links, e.g. https://norvane.example");
+  app.add_option("--public-url", opts.public_url,
+                 "base address of picture links, e.g. https://norvane.example");
   app.add_option("--config", opts.config_file, "JSON file with economy, remote_config and rules sections");
   app.add_option("--log-level", opts.log_level, "trace, debug, info, warn, error or off")
       ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "critical", "off"}))

@@ -32,8 +32,8 @@ struct Rules {
   int max_start_coin = 5000;      // a guest never starts with more than this
   int search_min_chars = 3;
   int search_max_results = 20;
-  int login_fail_limit_identifier = 5;   // failed log-ins per identifier per window
-  int login_fail_limit_address = 20;     // failed log-ins per address per window
+  int login_fail_limit_identifier = 5;  // failed log-ins per identifier per window
+  int login_fail_limit_address = 20;    // failed log-ins per address per window
   int login_fail_window_seconds = 900;
   int code_ttl_seconds = 600;
   int code_max_attempts = 5;
@@ -55,7 +55,7 @@ struct ServerOptions {
   std::string log_level = "info";
   std::string media_dir = NORVANE_SERVER_MEDIA_DIR;
   int threads = 128;  // one per open keep-alive connection, so keep it above the expected count
-  int db_pool = 64;  // at least the request threads that touch the database at once
+  int db_pool = 64;   // at least the request threads that touch the database at once
   std::size_t max_body_bytes = 64 * 1024;
   std::size_t max_field_bytes = 4 * 1024;
   HashStrength hash_strength = HashStrength::Interactive;

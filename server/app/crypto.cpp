@@ -31,11 +31,12 @@ std::string hex(const unsigned char* p, std::size_t n) {
 std::string hash_password(std::string_view password, HashStrength strength) {
   ensure_sodium();
   char out[crypto_pwhash_STRBYTES];
-  const auto ops = strength == HashStrength::Interactive ? crypto_pwhash_OPSLIMIT_INTERACTIVE
-                                                         : crypto_pwhash_OPSLIMIT_MIN;
-  const auto mem = strength == HashStrength::Interactive ? crypto_pwhash_MEMLIMIT_INTERACTIVE
-                                                         : crypto_pwhash_MEMLIMIT_MIN;
-  if (crypto_pwhash_str_alg(out, password.data(), password.size(), ops, mem, crypto_pwhash_ALG_ARGON2ID13) != 0) {
+  const auto ops =
+      strength == HashStrength::Interactive ? crypto_pwhash_OPSLIMIT_INTERACTIVE : crypto_pwhash_OPSLIMIT_MIN;
+  const auto mem =
+      strength == HashStrength::Interactive ? crypto_pwhash_MEMLIMIT_INTERACTIVE : crypto_pwhash_MEMLIMIT_MIN;
+  if (crypto_pwhash_str_alg(out, password.data(), password.size(), ops, mem, crypto_pwhash_ALG_ARGON2ID13) !=
+      0) {
     throw std::runtime_error("password hashing ran out of memory");
   }
   return out;

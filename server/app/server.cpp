@@ -1,8 +1,8 @@
 #include "server/app/server.hpp"
 
 #include <httplib.h>
-#include <sys/socket.h>
 #include <spdlog/spdlog.h>
+#include <sys/socket.h>
 
 #include <filesystem>
 #include <fstream>
@@ -36,16 +36,19 @@ GameServer::GameServer(ServerOptions opts, std::unique_ptr<Store> store, std::sh
   if (!clock_) clock_ = std::make_shared<SystemClock>();
   if (!sender_) sender_ = std::make_shared<OutboxSender>((fs::path(opts.data_dir) / "outbox.txt").string());
   auto applied = migrate(*store_);
-  if (!applied.empty()) spdlog::info("applied {} schema migration(s), newest {}", applied.size(), applied.back());
+  if (!applied.empty())
+    spdlog::info("applied {} schema migration(s), newest {}", applied.size(), applied.back());
   app_ = std::make_unique<App>(App{std::move(opts), *store_, *clock_, *sender_, {}});
-  tokens_ = std::make_unique<TokenCache>([this](std::string_view token) { return user_of_token(*store_, token); },
-                                         std::chrono::seconds(2));
+  tokens_ = std::make_unique<TokenCache>(
+      [this](std::string_view token) { return user_of_token(*store_, token); }, std::chrono::seconds(2));
   app_->hooks.tokens_revoked = [this](std::int64_t user) { tokens_->forget_user(user); };
   router_.set_token_check([this](std::string_view token) { return tokens_->user_of(token); });
   setup_areas(router_, *app_);
 }
 
-GameServer::~GameServer() { stop(); }
+GameServer::~GameServer() {
+  stop();
+}
 
 Reply GameServer::serve_media(const std::string& path) const {
   Reply r;
@@ -53,8 +56,8 @@ Reply GameServer::serve_media(const std::string& path) const {
   // Only plain names below the media folder: no "..", no hidden files, no odd bytes.
   bool ok = !rel.empty() && rel.find("..") == std::string::npos && rel.front() != '/';
   for (char c : rel) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                       c == '-' || c == '.' || c == '/';
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '_' || c == '-' || c == '.' || c == '/';
     ok = ok && plain;
   }
   std::ifstream in;
@@ -98,15 +101,16 @@ int GameServer::bind() {
   s.set_payload_max_length(o.max_body_bytes);
   const int threads = o.threads;
   s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-  s.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    const char* text = res.status == 413 ? texts::too_large
-                       : res.status == 404 ? texts::not_found
-                       : res.status >= 500 ? texts::server_fault
-                                          : "درخواست نامعتبر است.";
-    res.set_content(iq_model("error", text).dump(), "application/json; charset=utf-8");
-    return httplib::Server::HandlerResponse::Handled;
-  }));
+  s.set_error_handler(
+      httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        const char* text = res.status == 413   ? texts::too_large
+                           : res.status == 404 ? texts::not_found
+                           : res.status >= 500 ? texts::server_fault
+                                               : "درخواست نامعتبر است.";
+        res.set_content(iq_model("error", text).dump(), "application/json; charset=utf-8");
+        return httplib::Server::HandlerResponse::Handled;
+      }));
   // One catch-all handler per method: the router does the matching. (A pre-routing
   // handler would run before the body has been read.)
   const auto serve = [this](const httplib::Request& hreq, httplib::Response& res) {
@@ -118,7 +122,8 @@ int GameServer::bind() {
     const auto limit = app_->opts.max_field_bytes;
     try {
       const auto q = hreq.target.find('?');
-      if (q != std::string::npos) req.query = parse_fields(std::string_view(hreq.target).substr(q + 1), limit);
+      if (q != std::string::npos)
+        req.query = parse_fields(std::string_view(hreq.target).substr(q + 1), limit);
       const auto type = hreq.get_header_value("Content-Type");
       if (!hreq.body.empty() && (type.empty() || type.rfind("application/x-www-form-urlencoded", 0) == 0)) {
         req.form = parse_fields(hreq.body, limit);

@@ -21,7 +21,8 @@ class GameServer {
  public:
   // store: null opens the one the options name. clock and sender: null use the real ones.
   explicit GameServer(ServerOptions opts, std::unique_ptr<Store> store = nullptr,
-                      std::shared_ptr<const Clock> clock = nullptr, std::shared_ptr<CodeSender> sender = nullptr);
+                      std::shared_ptr<const Clock> clock = nullptr,
+                      std::shared_ptr<CodeSender> sender = nullptr);
   ~GameServer();
   GameServer(const GameServer&) = delete;
   GameServer& operator=(const GameServer&) = delete;

@@ -57,7 +57,9 @@ class TokenCache {
   };
   static constexpr std::size_t max_per_shard = 4096;
 
-  Shard& shard_of(std::string_view token) { return shards_[std::hash<std::string_view>{}(token) % shards_.size()]; }
+  Shard& shard_of(std::string_view token) {
+    return shards_[std::hash<std::string_view>{}(token) % shards_.size()];
+  }
 
   Lookup lookup_;
   std::chrono::milliseconds ttl_;

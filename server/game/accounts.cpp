@@ -13,11 +13,14 @@ namespace norvane::server {
 
 using nlohmann::json;
 
-std::int64_t next_xp_for(std::int64_t level) { return 50 * level + 50; }
+std::int64_t next_xp_for(std::int64_t level) {
+  return 50 * level + 50;
+}
 
 std::string issue_token(Tx& tx, std::int64_t user_id, std::int64_t now) {
   std::string token = new_token();
-  tx.exec("INSERT INTO tokens (hash, user_id, created_at) VALUES (?, ?, ?)", {sha256_hex(token), user_id, now});
+  tx.exec("INSERT INTO tokens (hash, user_id, created_at) VALUES (?, ?, ?)",
+          {sha256_hex(token), user_id, now});
   return token;
 }
 
@@ -45,8 +48,8 @@ constexpr std::int64_t default_brain = 1;
 constexpr std::int64_t default_eye = avatar_items_per_part + 1;
 constexpr std::int64_t default_mouth = 4 * avatar_items_per_part + 1;
 
-std::int64_t insert_user(Tx& tx, const App& app, const std::string& username, const std::optional<std::string>& hash,
-                         bool guest) {
+std::int64_t insert_user(Tx& tx, const App& app, const std::string& username,
+                         const std::optional<std::string>& hash, bool guest) {
   std::string lower = username;
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   return tx.insert_id(
@@ -65,7 +68,8 @@ std::int64_t create_guest(Tx& tx, const App& app, std::int64_t start_coin) {
 }
 
 std::int64_t create_player(Tx& tx, const App& app, const std::string& username, const std::string& password) {
-  const std::int64_t id = insert_user(tx, app, username, hash_password(password, app.opts.hash_strength), false);
+  const std::int64_t id =
+      insert_user(tx, app, username, hash_password(password, app.opts.hash_strength), false);
   move_coins(tx, id, app.opts.rules.default_start_coin, "start_coin", "", app.now());
   return id;
 }
@@ -74,7 +78,8 @@ namespace {
 
 // Counts code points of UTF-8 text.
 std::size_t char_count(std::string_view s) {
-  return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  return static_cast<std::size_t>(
+      std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
 bool has_arabic_script(std::string_view s) {
@@ -177,16 +182,17 @@ LevelUp settle_levels(Tx& tx, std::int64_t user_id, std::int64_t now) {
   up.reached = true;
   tx.exec("UPDATE users SET level = ?, xp = ? WHERE id = ?", {up.level, up.xp, user_id});
   move_coins(tx, user_id, up.coin, "level_up", std::to_string(up.level), now);
-  for (const auto& g : tx.query("SELECT id FROM mini_games WHERE unlock_level > ? AND unlock_level <= ? ORDER BY id",
-                                {start, up.level})) {
+  for (const auto& g :
+       tx.query("SELECT id FROM mini_games WHERE unlock_level > ? AND unlock_level <= ? ORDER BY id",
+                {start, up.level})) {
     up.unlocked_games.push_back(g.i64(0));
   }
   return up;
 }
 
-json reward_json(std::int64_t coin, std::int64_t xp, double score, const std::string& sundry, const json& medal,
-                 const std::vector<std::int64_t>& unlocked) {
-  return json{{"coin", coin},   {"xp", xp},       {"score", score},
+json reward_json(std::int64_t coin, std::int64_t xp, double score, const std::string& sundry,
+                 const json& medal, const std::vector<std::int64_t>& unlocked) {
+  return json{{"coin", coin},     {"xp", xp},       {"score", score},
               {"sundry", sundry}, {"medal", medal}, {"unlocked_games", unlocked}};
 }
 
@@ -198,9 +204,9 @@ json avatar_json(const Row& row, std::size_t c) {
     auto id = row.opt_i64(c + 2 * p);
     a[part] = id ? json(*id) : json(nullptr);
     // The client strips the first two characters and puts its server address in front.
-    a[part + "_link"] = id ? "../media/avatar/" + part + "_" +
-                                 std::to_string((*id - 1) % avatar_items_per_part + 1) + ".svg"
-                           : "";
+    a[part + "_link"] =
+        id ? "../media/avatar/" + part + "_" + std::to_string((*id - 1) % avatar_items_per_part + 1) + ".svg"
+           : "";
     a[part + "_color"] = row.is_null(c + 2 * p + 1) ? json(nullptr) : json(row.text(c + 2 * p + 1));
   }
   return a;
@@ -220,13 +226,15 @@ std::string multiplier_text(double v) {
 
 json user_json(Tx& tx, const App& app, std::int64_t user_id, View view) {
   // One statement: the ranks and the inviter's name come as sub-queries.
-  static const std::string sql = std::string("SELECT id, username, isguest, email, mobile, gender, education, province, age_range, "
-                                "color, coin, xp, level, score, weekly_score, invitation_code, inviter_id, "
-                                "unlimited_until, acc_until, acc_amount, ") +
-                        avatar_columns +
-                        ", (SELECT COUNT(*) FROM users o WHERE o.score > u.score) + 1, "
-                        "(SELECT COUNT(*) FROM users o WHERE o.weekly_score > u.weekly_score) + 1, "
-                        "(SELECT i.username FROM users i WHERE i.id = u.inviter_id) FROM users u WHERE u.id = ?";
+  static const std::string sql =
+      std::string(
+          "SELECT id, username, isguest, email, mobile, gender, education, province, age_range, "
+          "color, coin, xp, level, score, weekly_score, invitation_code, inviter_id, "
+          "unlimited_until, acc_until, acc_amount, ") +
+      avatar_columns +
+      ", (SELECT COUNT(*) FROM users o WHERE o.score > u.score) + 1, "
+      "(SELECT COUNT(*) FROM users o WHERE o.weekly_score > u.weekly_score) + 1, "
+      "(SELECT i.username FROM users i WHERE i.id = u.inviter_id) FROM users u WHERE u.id = ?";
   auto row = tx.one(sql, {user_id});
   if (!row) throw StoreError("no user " + std::to_string(user_id));
   const Row& r = *row;
@@ -279,13 +287,33 @@ json user_json(Tx& tx, const App& app, std::int64_t user_id, View view) {
 namespace {
 
 // InfoModel's flags, in the client's order.
-constexpr const char* info_flags[] = {
-    "welcome",          "go_to_competition", "create_new_game",      "create_sec_game",   "start_set",
-    "finish_first_set", "restart_set",       "start_sec_set",        "iq",                "choose_mini_game",
-    "change_mini_game", "how_to_finish_game", "rival_personal_page", "game_rules",        "please_wait",
-    "must_change_password", "go_to_exercises", "go_to_ranking",      "is_played_any_game", "pay_daily_prize",
-    "earned_mobile_prize", "is_rated",        "earned_email_prize",  "see_rival_time",    "decrease_wrong_time",
-    "freeze_time",      "reaction"};
+constexpr const char* info_flags[] = {"welcome",
+                                      "go_to_competition",
+                                      "create_new_game",
+                                      "create_sec_game",
+                                      "start_set",
+                                      "finish_first_set",
+                                      "restart_set",
+                                      "start_sec_set",
+                                      "iq",
+                                      "choose_mini_game",
+                                      "change_mini_game",
+                                      "how_to_finish_game",
+                                      "rival_personal_page",
+                                      "game_rules",
+                                      "please_wait",
+                                      "must_change_password",
+                                      "go_to_exercises",
+                                      "go_to_ranking",
+                                      "is_played_any_game",
+                                      "pay_daily_prize",
+                                      "earned_mobile_prize",
+                                      "is_rated",
+                                      "earned_email_prize",
+                                      "see_rival_time",
+                                      "decrease_wrong_time",
+                                      "freeze_time",
+                                      "reaction"};
 
 // Tutorial steps the client marks as seen that have no flag of their own in the
 // start-up data (the coin and experience hints after the first match). They are
@@ -314,7 +342,8 @@ void set_flag(Tx& tx, std::int64_t user_id, std::string_view key, bool value) {
 }
 
 bool get_flag(Tx& tx, std::int64_t user_id, std::string_view key) {
-  auto row = tx.one("SELECT value FROM user_flags WHERE user_id = ? AND flag = ?", {user_id, std::string(key)});
+  auto row =
+      tx.one("SELECT value FROM user_flags WHERE user_id = ? AND flag = ?", {user_id, std::string(key)});
   return row && row->i64(0) != 0;
 }
 
@@ -341,12 +370,14 @@ json info_json(Tx& tx, std::int64_t user_id, std::int64_t now) {
 json mini_games_json(Tx& tx, std::int64_t user_id) {
   const auto level = tx.one("SELECT level FROM users WHERE id = ?", {user_id})->i64(0);
   json list = json::array();
-  for (const auto& r : tx.query(
-           "SELECT g.id, g.name, g.brain_type, g.mini_game_type, g.question_number, g.persian_name, g.persian_title, "
-           "g.wrong_delay, g.color1, g.color2, g.unlock_level, g.answering_time, g.difficulty_level, "
-           "u.unlocked, u.trying_number, u.plays, u.total_time "
-           "FROM mini_games g LEFT JOIN user_mini_games u ON u.mini_game_id = g.id AND u.user_id = ? ORDER BY g.id",
-           {user_id})) {
+  for (const auto& r :
+       tx.query("SELECT g.id, g.name, g.brain_type, g.mini_game_type, g.question_number, g.persian_name, "
+                "g.persian_title, "
+                "g.wrong_delay, g.color1, g.color2, g.unlock_level, g.answering_time, g.difficulty_level, "
+                "u.unlocked, u.trying_number, u.plays, u.total_time "
+                "FROM mini_games g LEFT JOIN user_mini_games u ON u.mini_game_id = g.id AND u.user_id = ? "
+                "ORDER BY g.id",
+                {user_id})) {
     const auto plays = r.i64(15);
     list.push_back(json{
         {"id", r.i64(0)},

@@ -12,7 +12,9 @@ std::uint64_t SplitMix::next() {
   return z ^ (z >> 31);
 }
 
-double SplitMix::uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+double SplitMix::uniform() {
+  return static_cast<double>(next() >> 11) * 0x1.0p-53;
+}
 
 double SplitMix::normal() {
   double u1 = uniform();
@@ -27,7 +29,9 @@ constexpr double kSecondsPerQuestion[3] = {1.8, 2.4, 3.1};
 // Share of answers a typical player gets wrong, by difficulty.
 constexpr double kMistakeRate[3] = {0.08, 0.14, 0.22};
 
-double round2(double v) { return std::round(v * 100.0) / 100.0; }
+double round2(double v) {
+  return std::round(v * 100.0) / 100.0;
+}
 }  // namespace
 
 double bot_value(const BotPlayInput& in, std::uint64_t seed) {

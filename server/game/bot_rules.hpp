@@ -11,10 +11,10 @@
 namespace norvane::server::game {
 
 struct BotPlayInput {
-  int question_count = 10;      // questions of a Time play
-  double answering_time = 30;   // seconds of a QuestionCount play
-  double wrong_delay = 1;       // penalty seconds per wrong answer
-  int difficulty = 0;           // 0 easy, 1 normal, 2 hard
+  int question_count = 10;     // questions of a Time play
+  double answering_time = 30;  // seconds of a QuestionCount play
+  double wrong_delay = 1;      // penalty seconds per wrong answer
+  int difficulty = 0;          // 0 easy, 1 normal, 2 hard
   Scoring scoring = Scoring::Time;
   // The median value human players recorded on this mini-game and difficulty,
   // when there are enough of them; it replaces the built-in estimate.

@@ -35,25 +35,29 @@ Week week_of(std::int64_t now) {
   return w;
 }
 
-std::int64_t prize_day(std::int64_t now) { return floor_div(now + kTehranOffset, kDay); }
+std::int64_t prize_day(std::int64_t now) {
+  return floor_div(now + kTehranOffset, kDay);
+}
 
 std::string utc_minutes_text(std::int64_t t) {
   const std::tm tm = utc_tm(t);
   char buf[80];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
-                tm.tm_mday, tm.tm_hour, tm.tm_min);
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min);
   return buf;
 }
 
 std::string utc_seconds_text(std::int64_t t) {
   const std::tm tm = utc_tm(t);
   char buf[80];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900,
-                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
   return buf;
 }
 
-std::string utc_seconds_z_text(std::int64_t t) { return utc_seconds_text(t) + "Z"; }
+std::string utc_seconds_z_text(std::int64_t t) {
+  return utc_seconds_text(t) + "Z";
+}
 
 bool video_reward_due(std::int64_t last_paid, std::int64_t now, int interval_hours) {
   if (last_paid <= 0) return true;

@@ -23,8 +23,10 @@ inline constexpr const char* no_mini_game = "این بازی پیدا نشد.";
 inline constexpr const char* no_product = "این محصول پیدا نشد.";
 inline constexpr const char* not_for_coins = "این محصول با سکه خریدنی نیست.";
 inline constexpr const char* video_early = "هنوز زمان جایزه ویدیوی بعدی نرسیده است.";
-inline constexpr const char* video_paid = "سکه‌های جایزه ویدیو به حسابت اضافه شد.";
-inline constexpr const char* prize_taken = "جایزه روزانه امروز را قبلا گرفته‌ای. فردا دوباره سر بزن!";
+inline constexpr const char* video_paid =
+    "سکه‌های جایزه ویدیو به حسابت اضافه شد.";
+inline constexpr const char* prize_taken =
+    "جایزه روزانه امروز را قبلا گرفته‌ای. فردا دوباره سر بزن!";
 inline constexpr const char* prize_given = "جایزه روزانه ات رو بگیر!";
 inline constexpr const char* no_challenge = "در حال حاضر چالشی برگزار نمی‌شود.";
 inline constexpr const char* no_try = "برای ثبت رکورد چالش ابتدا باید بازی را شروع کنی.";
@@ -32,7 +34,9 @@ inline constexpr const char* locked = "این بازی برای شما قفل ا
 inline constexpr const char* busy = "درخواست دیگری در حال انجام است. لطفا دوباره امتحان کن.";
 }  // namespace msg
 
-bool better(double a, double b, bool count) { return count ? a > b : a < b; }
+bool better(double a, double b, bool count) {
+  return count ? a > b : a < b;
+}
 
 // The value of a reward text "coin:50,xp:10" for one key.
 std::int64_t reward_part(const std::string& text, const std::string& key) {
@@ -65,9 +69,10 @@ struct Ranked {
 
 Ranked rank_challenge(Tx& tx, std::int64_t challenge, bool count) {
   Ranked r;
-  for (const auto& row : tx.query("SELECT user_id, best, reached_at FROM challenge_entries WHERE challenge_id = ? AND "
-                                  "has_best = 1",
-                                  {challenge}))
+  for (const auto& row :
+       tx.query("SELECT user_id, best, reached_at FROM challenge_entries WHERE challenge_id = ? AND "
+                "has_best = 1",
+                {challenge}))
     r.entries.push_back({row.i64(0), row.f64(1), row.i64(2)});
   rank_entries(r.entries, count);
   return r;
@@ -83,12 +88,14 @@ bool Extras::count_scoring() const {
 json Extras::practice_record(std::int64_t user, std::int64_t mini_game, const std::string& token) {
   const auto value = verify_time_token(token, std::to_string(mini_game));
   const bool count = count_scoring();
-  if (!value || *value > (count ? s_.max_count_value : s_.max_time_value)) throw ApiError(400, msg::bad_token);
+  if (!value || *value > (count ? s_.max_count_value : s_.max_time_value))
+    throw ApiError(400, msg::bad_token);
   return app_.store.write([&](Tx& tx) {
     const auto games = load_mini_games(tx);
     if (!find_mini_game(games, mini_game)) throw ApiError(404, msg::no_mini_game);
     const auto now = app_.now();
-    auto old = tx.one("SELECT best FROM exercise_records WHERE user_id = ? AND mini_game_id = ?", {user, mini_game});
+    auto old =
+        tx.one("SELECT best FROM exercise_records WHERE user_id = ? AND mini_game_id = ?", {user, mini_game});
     if (!old) {
       tx.exec("INSERT INTO exercise_records (user_id, mini_game_id, best, reached_at) VALUES (?, ?, ?, ?)",
               {user, mini_game, *value, now});
@@ -96,22 +103,27 @@ json Extras::practice_record(std::int64_t user, std::int64_t mini_game, const st
       tx.exec("UPDATE exercise_records SET best = ?, reached_at = ? WHERE user_id = ? AND mini_game_id = ?",
               {*value, now, user, mini_game});
     }
-    tx.exec("INSERT INTO user_mini_games (user_id, mini_game_id) VALUES (?, ?) ON CONFLICT DO NOTHING", {user, mini_game});
-    tx.exec("UPDATE user_mini_games SET trying_number = trying_number + 1 WHERE user_id = ? AND mini_game_id = ?",
+    tx.exec("INSERT INTO user_mini_games (user_id, mini_game_id) VALUES (?, ?) ON CONFLICT DO NOTHING",
             {user, mini_game});
+    tx.exec(
+        "UPDATE user_mini_games SET trying_number = trying_number + 1 WHERE user_id = ? AND mini_game_id = ?",
+        {user, mini_game});
     const std::string order = count ? "best DESC" : "best ASC";
     json out = json::array();
     int place = 0;
-    for (const auto& r : tx.query("SELECT best FROM exercise_records WHERE mini_game_id = ? ORDER BY " + order +
-                                      ", reached_at, user_id LIMIT 3",
+    for (const auto& r : tx.query("SELECT best FROM exercise_records WHERE mini_game_id = ? ORDER BY " +
+                                      order + ", reached_at, user_id LIMIT 3",
                                   {mini_game}))
       out.push_back(json{{"time", r.f64(0)}, {"place", ++place}});
-    const auto mine = tx.one("SELECT best, reached_at FROM exercise_records WHERE user_id = ? AND mini_game_id = ?",
-                             {user, mini_game});
-    const auto ahead = tx.one(std::string("SELECT COUNT(*) FROM exercise_records WHERE mini_game_id = ? AND (best ") +
-                                  (count ? ">" : "<") + " ? OR (best = ? AND (reached_at < ? OR (reached_at = ? AND "
-                                  "user_id < ?))))",
-                              {mini_game, mine->f64(0), mine->f64(0), mine->i64(1), mine->i64(1), user});
+    const auto mine =
+        tx.one("SELECT best, reached_at FROM exercise_records WHERE user_id = ? AND mini_game_id = ?",
+               {user, mini_game});
+    const auto ahead =
+        tx.one(std::string("SELECT COUNT(*) FROM exercise_records WHERE mini_game_id = ? AND (best ") +
+                   (count ? ">" : "<") +
+                   " ? OR (best = ? AND (reached_at < ? OR (reached_at = ? AND "
+                   "user_id < ?))))",
+               {mini_game, mine->f64(0), mine->f64(0), mine->i64(1), mine->i64(1), user});
     out.push_back(json{{"time", mine->f64(0)}, {"place", ahead->i64(0) + 1}});
     return out;
   });
@@ -139,7 +151,8 @@ json Extras::buy_product(std::int64_t user, std::int64_t product) {
       const auto now = app_.now();
       auto u = tx.one("SELECT acc_until FROM users WHERE id = ?", {user});
       const auto from = std::max(now, u ? u->i64(0) : now);
-      tx.exec("UPDATE users SET acc_until = ?, acc_amount = ? WHERE id = ?", {from + days * 86400, amount, user});
+      tx.exec("UPDATE users SET acc_until = ?, acc_amount = ? WHERE id = ?",
+              {from + days * 86400, amount, user});
     }
     return user_json(tx, app_, user, View::Own);
   });
@@ -154,12 +167,15 @@ json Extras::video_reward(std::int64_t user) {
     if (last && !video_reward_due(last->i64(0), now, hours)) throw ApiError(400, msg::video_early);
     // The claim row is the guard: of two claims at once only one changes it.
     const auto claimed =
-        last ? tx.exec("UPDATE video_rewards SET last_paid = ? WHERE user_id = ? AND last_paid = ?", {now, user, last->i64(0)})
-             : tx.exec("INSERT INTO video_rewards (user_id, last_paid) VALUES (?, ?) ON CONFLICT DO NOTHING", {user, now});
+        last ? tx.exec("UPDATE video_rewards SET last_paid = ? WHERE user_id = ? AND last_paid = ?",
+                       {now, user, last->i64(0)})
+             : tx.exec("INSERT INTO video_rewards (user_id, last_paid) VALUES (?, ?) ON CONFLICT DO NOTHING",
+                       {user, now});
     if (claimed != 1) throw ApiError(400, msg::video_early);
     const auto amount = eco.integer("coin_earning_with_video_amount");
     earn(tx, app_, user, amount, "video_reward", std::to_string(now));
-    return json{{"status", "ok"}, {"description", msg::video_paid}, {"prize", "coin:" + std::to_string(amount)}};
+    return json{
+        {"status", "ok"}, {"description", msg::video_paid}, {"prize", "coin:" + std::to_string(amount)}};
   });
 }
 
@@ -167,7 +183,8 @@ json Extras::daily_prize(std::int64_t user) {
   return app_.store.write([&](Tx& tx) {
     const auto now = app_.now();
     if (!daily_prize_due(tx, user, now)) throw ApiError(400, msg::prize_taken);
-    if (tx.exec("INSERT INTO daily_prizes (user_id, day) VALUES (?, ?) ON CONFLICT DO NOTHING", {user, utc_day(now)}) != 1)
+    if (tx.exec("INSERT INTO daily_prizes (user_id, day) VALUES (?, ?) ON CONFLICT DO NOTHING",
+                {user, utc_day(now)}) != 1)
       throw ApiError(400, msg::prize_taken);
     const auto prize = app_.opts.economy.text("prize_daily");
     const auto coin = reward_part(prize, "coin");
@@ -181,9 +198,10 @@ json Extras::daily_prize(std::int64_t user) {
 
 json Extras::challenge_json(Tx& tx, std::int64_t user) {
   const auto now = app_.now();
-  auto c = tx.one("SELECT id FROM challenges WHERE start_at <= ? AND end_at > ? AND settled = 0 ORDER BY start_at "
-                  "DESC LIMIT 1",
-                  {now, now});
+  auto c = tx.one(
+      "SELECT id FROM challenges WHERE start_at <= ? AND end_at > ? AND settled = 0 ORDER BY start_at "
+      "DESC LIMIT 1",
+      {now, now});
   if (!c) return nullptr;
   return challenge_card(tx, c->i64(0), user);
 }
@@ -203,7 +221,8 @@ json Extras::challenge_card(Tx& tx, std::int64_t challenge, std::int64_t user) {
     u["score"] = ranked.entries[i].score;
     records.push_back(u);
   }
-  auto entry = tx.one("SELECT tries FROM challenge_entries WHERE challenge_id = ? AND user_id = ?", {id, user});
+  auto entry =
+      tx.one("SELECT tries FROM challenge_entries WHERE challenge_id = ? AND user_id = ?", {id, user});
   const int tries = entry ? entry->i32(0) : 0;
   const auto at = ranked.at(user);
   const int fee = challenge_fee(tries, app_.opts.economy.integer("max_free_try_challenge"), c->i32(5));
@@ -249,20 +268,26 @@ json Extras::challenge_questions(std::int64_t user, const std::string& mini_game
     const auto games = load_mini_games(tx);
     const MiniGame* g = find_mini_game(games, mini_game);
     if (!g) throw ApiError(400, msg::no_mini_game);
-    auto c = tx.one("SELECT id, coin_required FROM challenges WHERE start_at <= ? AND end_at > ? AND settled = 0 AND "
-                    "type = 1 AND game = ? ORDER BY start_at DESC LIMIT 1",
-                    {now, now, g->id});
+    auto c = tx.one(
+        "SELECT id, coin_required FROM challenges WHERE start_at <= ? AND end_at > ? AND settled = 0 AND "
+        "type = 1 AND game = ? ORDER BY start_at DESC LIMIT 1",
+        {now, now, g->id});
     if (!c) throw ApiError(404, msg::no_challenge);
     const auto me = load_player(tx, app_, user);
     const auto unlocked = unlocked_mini_games(tx, games, *me);
-    if (std::find(unlocked.begin(), unlocked.end(), g->id) == unlocked.end()) throw ApiError(400, msg::locked);
+    if (std::find(unlocked.begin(), unlocked.end(), g->id) == unlocked.end())
+      throw ApiError(400, msg::locked);
     const auto id = c->i64(0);
-    tx.exec("INSERT INTO challenge_entries (challenge_id, user_id) VALUES (?, ?) ON CONFLICT DO NOTHING", {id, user});
-    const auto tries = tx.one("SELECT tries FROM challenge_entries WHERE challenge_id = ? AND user_id = ?", {id, user})->i32(0);
+    tx.exec("INSERT INTO challenge_entries (challenge_id, user_id) VALUES (?, ?) ON CONFLICT DO NOTHING",
+            {id, user});
+    const auto tries =
+        tx.one("SELECT tries FROM challenge_entries WHERE challenge_id = ? AND user_id = ?", {id, user})
+            ->i32(0);
     const int fee = challenge_fee(tries, app_.opts.economy.integer("max_free_try_challenge"), c->i32(1));
     pay(tx, app_, user, fee, "challenge_fee", std::to_string(id));
     // Two tries opened at once: only one counts, the other is refused and pays nothing.
-    if (tx.exec("UPDATE challenge_entries SET tries = tries + 1, open_tries = open_tries + 1 WHERE challenge_id = ? AND "
+    if (tx.exec("UPDATE challenge_entries SET tries = tries + 1, open_tries = open_tries + 1 WHERE "
+                "challenge_id = ? AND "
                 "user_id = ? AND tries = ?",
                 {id, user, std::int64_t{tries}}) != 1)
       throw ApiError(400, msg::busy);
@@ -270,9 +295,11 @@ json Extras::challenge_questions(std::int64_t user, const std::string& mini_game
     questions::ModelOptions o;
     o.first_id = 1;
     // Every try of every player gets other questions.
-    const auto seed = questions::mix_seed(static_cast<std::uint64_t>(id) * 1000003ULL + static_cast<std::uint64_t>(user),
-                                          static_cast<std::uint64_t>(tries));
-    return json(questions::make_question_models(g->name, d, seed, std::clamp(count, 1, s_.max_practice_questions), o));
+    const auto seed =
+        questions::mix_seed(static_cast<std::uint64_t>(id) * 1000003ULL + static_cast<std::uint64_t>(user),
+                            static_cast<std::uint64_t>(tries));
+    return json(questions::make_question_models(g->name, d, seed,
+                                                std::clamp(count, 1, s_.max_practice_questions), o));
   });
 }
 
@@ -280,20 +307,26 @@ json Extras::challenge_record(std::int64_t user, std::int64_t challenge, const s
   const auto value = verify_time_token(token, std::to_string(user));
   return app_.store.write([&](Tx& tx) {
     const auto now = app_.now();
-    auto c = tx.one("SELECT type FROM challenges WHERE id = ? AND start_at <= ? AND end_at > ? AND settled = 0",
-                    {challenge, now, now});
+    auto c =
+        tx.one("SELECT type FROM challenges WHERE id = ? AND start_at <= ? AND end_at > ? AND settled = 0",
+               {challenge, now, now});
     if (!c) throw ApiError(404, msg::no_challenge);
     const bool count = count_scoring();
-    if (!value || *value > (count ? s_.max_count_value : s_.max_time_value)) throw ApiError(400, msg::bad_token);
+    if (!value || *value > (count ? s_.max_count_value : s_.max_time_value))
+      throw ApiError(400, msg::bad_token);
     // Only a try that was opened (and paid for) may be recorded, once.
-    if (tx.exec("UPDATE challenge_entries SET open_tries = open_tries - 1 WHERE challenge_id = ? AND user_id = ? AND "
+    if (tx.exec("UPDATE challenge_entries SET open_tries = open_tries - 1 WHERE challenge_id = ? AND user_id "
+                "= ? AND "
                 "open_tries > 0",
                 {challenge, user}) != 1)
       throw ApiError(400, msg::no_try);
-    auto e = tx.one("SELECT best, has_best FROM challenge_entries WHERE challenge_id = ? AND user_id = ?", {challenge, user});
+    auto e = tx.one("SELECT best, has_best FROM challenge_entries WHERE challenge_id = ? AND user_id = ?",
+                    {challenge, user});
     if (e->i64(1) == 0 || better(*value, e->f64(0), count))
-      tx.exec("UPDATE challenge_entries SET best = ?, has_best = 1, reached_at = ? WHERE challenge_id = ? AND user_id = ?",
-              {*value, now, challenge, user});
+      tx.exec(
+          "UPDATE challenge_entries SET best = ?, has_best = 1, reached_at = ? WHERE challenge_id = ? AND "
+          "user_id = ?",
+          {*value, now, challenge, user});
     const auto ranked = rank_challenge(tx, challenge, count);
     const auto at = ranked.at(user);
     return json{{"time", ranked.entries[*at].score}, {"place", static_cast<std::int64_t>(*at + 1)}};
@@ -305,7 +338,8 @@ void Extras::challenges_background() {
   const auto week = week_of(now);
   const bool due = app_.store.read([&](Tx& tx) {
     return tx.one("SELECT 1 FROM challenges WHERE end_at <= ? AND settled = 0 LIMIT 1", {now}).has_value() ||
-           (s_.auto_challenges && !tx.one("SELECT 1 FROM challenges WHERE start_at = ? AND type = 1", {week.start}));
+           (s_.auto_challenges &&
+            !tx.one("SELECT 1 FROM challenges WHERE start_at = ? AND type = 1", {week.start}));
   });
   if (due) app_.store.write([&](Tx& tx) { challenges_background(tx); });
 }
@@ -313,7 +347,8 @@ void Extras::challenges_background() {
 void Extras::challenges_background(Tx& tx) {
   const auto now = app_.now();
   std::vector<std::int64_t> ended;
-  for (const auto& r : tx.query("SELECT id FROM challenges WHERE end_at <= ? AND settled = 0 ORDER BY id", {now}))
+  for (const auto& r :
+       tx.query("SELECT id FROM challenges WHERE end_at <= ? AND settled = 0 ORDER BY id", {now}))
     ended.push_back(r.i64(0));
   for (auto id : ended) {
     // The claim: of several servers only the one whose update lands settles the challenge.
@@ -327,7 +362,8 @@ void Extras::challenges_background(Tx& tx) {
       // The challenge as it stood at its end, for the player's result card.
       const auto card = challenge_card(tx, id, user);
       tx.exec(
-          "INSERT INTO event_rewards (user_id, type, rank, score, extra_data, coin, xp, reward_score, sundry, "
+          "INSERT INTO event_rewards (user_id, type, rank, score, extra_data, coin, xp, reward_score, "
+          "sundry, "
           "created_at) VALUES (?, 1, ?, ?, ?, ?, ?, ?, ?, ?)",
           {user, static_cast<std::int64_t>(i + 1), ranked.entries[i].score, card.dump(), std::int64_t{p.coin},
            std::int64_t{p.xp}, p.score, p.sundry, now});
@@ -339,11 +375,13 @@ void Extras::challenges_background(Tx& tx) {
   if (tx.one("SELECT 1 FROM challenges WHERE start_at = ? AND type = 1", {week.start})) return;
   const auto games = load_mini_games(tx);
   if (games.empty()) return;
-  const auto& g = games[static_cast<std::size_t>((week.start / (7 * 86400)) % static_cast<std::int64_t>(games.size()))];
+  const auto& g =
+      games[static_cast<std::size_t>((week.start / (7 * 86400)) % static_cast<std::int64_t>(games.size()))];
   json rewards = json::array();
   for (const auto& p : s_.challenge_prizes) rewards.push_back(reward_json(p.coin, p.xp, p.score, p.sundry));
   tx.exec(
-      "INSERT INTO challenges (game, type, name, start_at, end_at, coin_required, rewards) VALUES (?, 1, '', ?, ?, ?, "
+      "INSERT INTO challenges (game, type, name, start_at, end_at, coin_required, rewards) VALUES (?, 1, '', "
+      "?, ?, ?, "
       "?) ON CONFLICT DO NOTHING",
       {g.id, week.start, week.end, std::int64_t{s_.challenge_fee}, rewards.dump()});
 }

@@ -29,7 +29,8 @@ class Extras {
   nlohmann::json challenge_json(Tx& tx, std::int64_t user);
   nlohmann::json challenge_info(std::int64_t user);
   // Questions of a challenge play: the free tries first, then each for the fee.
-  nlohmann::json challenge_questions(std::int64_t user, const std::string& mini_game, int count, int difficulty);
+  nlohmann::json challenge_questions(std::int64_t user, const std::string& mini_game, int count,
+                                     int difficulty);
   nlohmann::json challenge_record(std::int64_t user, std::int64_t challenge, const std::string& token);
 
   // Opens this week's challenge when none runs and settles the ended ones.

@@ -49,21 +49,23 @@ struct Board {
 
   // Rows better than (score, at, id): higher score, then earlier, then lower id.
   std::string better() const {
-    return "(" + score + " > ? OR (" + score + " = ? AND (" + at + " < ? OR (" + at + " = ? AND " + id + " < ?))))";
+    return "(" + score + " > ? OR (" + score + " = ? AND (" + at + " < ? OR (" + at + " = ? AND " + id +
+           " < ?))))";
   }
   std::string worse() const {
-    return "(" + score + " < ? OR (" + score + " = ? AND (" + at + " > ? OR (" + at + " = ? AND " + id + " > ?))))";
+    return "(" + score + " < ? OR (" + score + " = ? AND (" + at + " > ? OR (" + at + " = ? AND " + id +
+           " > ?))))";
   }
   std::string best_first() const { return score + " DESC, " + at + ", " + id; }
   std::string worst_first() const { return score + " ASC, " + at + " DESC, " + id + " DESC"; }
 
-  std::vector<std::int64_t> ids(Tx& tx, const std::string& extra, const Params& extra_params, const std::string& order,
-                                int limit) const {
+  std::vector<std::int64_t> ids(Tx& tx, const std::string& extra, const Params& extra_params,
+                                const std::string& order, int limit) const {
     Params all = params;
     all.insert(all.end(), extra_params.begin(), extra_params.end());
     std::vector<std::int64_t> out;
-    for (const auto& r : tx.query("SELECT " + id + " FROM " + from + extra + " ORDER BY " + order + " LIMIT " +
-                                      std::to_string(std::max(0, limit)),
+    for (const auto& r : tx.query("SELECT " + id + " FROM " + from + extra + " ORDER BY " + order +
+                                      " LIMIT " + std::to_string(std::max(0, limit)),
                                   all))
       out.push_back(r.i64(0));
     return out;
@@ -86,7 +88,8 @@ json League::ranking(std::int64_t user, bool weekly) {
     std::vector<std::int64_t> around;
     Params mine_params = b.params;
     mine_params.emplace_back(user);
-    auto mine = tx.one("SELECT " + b.score + ", " + b.at + " FROM " + b.from + " AND " + b.id + " = ?", mine_params);
+    auto mine =
+        tx.one("SELECT " + b.score + ", " + b.at + " FROM " + b.from + " AND " + b.id + " = ?", mine_params);
     if (mine) {
       const Params at{mine->f64(0), mine->f64(0), mine->i64(1), mine->i64(1), user};
       around = b.ids(tx, " AND " + b.better(), at, b.worst_first(), s_.league_around);
@@ -108,7 +111,8 @@ json League::ranking(std::int64_t user, bool weekly) {
       for (std::size_t i = 0; i < ids.size(); ++i) {
         Params p = b.params;
         p.emplace_back(ids[i]);
-        const auto row = tx.one("SELECT " + b.score + ", " + b.at + " FROM " + b.from + " AND " + b.id + " = ?", p);
+        const auto row =
+            tx.one("SELECT " + b.score + ", " + b.at + " FROM " + b.from + " AND " + b.id + " = ?", p);
         Params ahead = b.params;
         std::string extra;
         if (row) {
@@ -132,9 +136,10 @@ json League::history() {
   rollover();
   return app_.store.read([&](Tx& tx) {
     json out = json::array();
-    for (const auto& r : tx.query("SELECT week_start, winners, settled_at FROM league_weeks ORDER BY week_start DESC "
-                                  "LIMIT " +
-                                  std::to_string(std::max(0, s_.history_weeks)))) {
+    for (const auto& r :
+         tx.query("SELECT week_start, winners, settled_at FROM league_weeks ORDER BY week_start DESC "
+                  "LIMIT " +
+                  std::to_string(std::max(0, s_.history_weeks)))) {
       std::vector<std::int64_t> ids;
       try {
         ids = json::parse(r.text(1)).get<std::vector<std::int64_t>>();
@@ -143,14 +148,17 @@ json League::history() {
       // Each winner shows that week's score and the prize of their place, as booked when the week ended.
       json users = users_json(tx, app_, ids);
       for (std::size_t i = 0; i < ids.size(); ++i) {
-        const auto score = tx.one("SELECT score FROM league_scores WHERE week_start = ? AND user_id = ?", {r.i64(0), ids[i]});
+        const auto score = tx.one("SELECT score FROM league_scores WHERE week_start = ? AND user_id = ?",
+                                  {r.i64(0), ids[i]});
         users[i]["score"] = score ? score->f64(0) : 0.0;
         users[i]["rank"] = static_cast<std::int64_t>(i + 1);
         const auto prize = tx.one(
-            "SELECT coin, xp, reward_score, sundry FROM event_rewards WHERE user_id = ? AND type = 0 AND rank = ? AND "
+            "SELECT coin, xp, reward_score, sundry FROM event_rewards WHERE user_id = ? AND type = 0 AND "
+            "rank = ? AND "
             "created_at = ? ORDER BY id LIMIT 1",
             {ids[i], static_cast<std::int64_t>(i + 1), r.i64(2)});
-        if (prize) users[i]["reward"] = reward_json(prize->i64(0), prize->i64(1), prize->f64(2), prize->text(3));
+        if (prize)
+          users[i]["reward"] = reward_json(prize->i64(0), prize->i64(1), prize->f64(2), prize->text(3));
       }
       // The date of a past week is its end, when its winners were known.
       out.push_back(json{{"date", utc_seconds_text(r.i64(0) + 7 * 86400)}, {"users", users}});
@@ -162,9 +170,11 @@ json League::history() {
 int League::rollover() {
   const auto current = week_of(app_.now()).start;
   const bool due = app_.store.read([&](Tx& tx) {
-    return tx.one("SELECT 1 FROM league_scores WHERE week_start < ? AND week_start > COALESCE((SELECT "
-                  "MAX(week_start) FROM league_weeks), -1) LIMIT 1",
-                  {current})
+    return tx
+        .one(
+            "SELECT 1 FROM league_scores WHERE week_start < ? AND week_start > COALESCE((SELECT "
+            "MAX(week_start) FROM league_weeks), -1) LIMIT 1",
+            {current})
         .has_value();
   });
   if (!due) return 0;
@@ -176,20 +186,23 @@ int League::rollover(Tx& tx) {
   const auto current = week_of(now).start;
   std::vector<std::int64_t> weeks;
   // Weeks are settled in order, so only those after the last settled one can be due.
-  for (const auto& r : tx.query("SELECT DISTINCT week_start FROM league_scores WHERE week_start < ? AND week_start > "
-                                "COALESCE((SELECT MAX(week_start) FROM league_weeks), -1) ORDER BY week_start",
-                                {current}))
+  for (const auto& r :
+       tx.query("SELECT DISTINCT week_start FROM league_scores WHERE week_start < ? AND week_start > "
+                "COALESCE((SELECT MAX(week_start) FROM league_weeks), -1) ORDER BY week_start",
+                {current}))
     weeks.push_back(r.i64(0));
   int settled = 0;
   for (auto week : weeks) {
     // The claim row: of several servers only the one whose row lands settles the week.
-    if (tx.exec("INSERT INTO league_weeks (week_start, settled_at) VALUES (?, ?) ON CONFLICT (week_start) DO NOTHING",
+    if (tx.exec("INSERT INTO league_weeks (week_start, settled_at) VALUES (?, ?) ON CONFLICT (week_start) DO "
+                "NOTHING",
                 {week, now}) != 1)
       continue;
     std::vector<RankEntry> entries;
-    for (const auto& r : tx.query("SELECT user_id, score, reached_at FROM league_scores WHERE week_start = ? AND "
-                                  "score > 0 AND user_id NOT IN (SELECT user_id FROM bot_users)",
-                                  {week}))
+    for (const auto& r :
+         tx.query("SELECT user_id, score, reached_at FROM league_scores WHERE week_start = ? AND "
+                  "score > 0 AND user_id NOT IN (SELECT user_id FROM bot_users)",
+                  {week}))
       entries.push_back({r.i64(0), r.f64(1), r.i64(2)});
     rank_entries(entries);
     std::vector<std::int64_t> winners;
@@ -198,7 +211,8 @@ int League::rollover(Tx& tx) {
       winners.push_back(entries[i].user_id);
       // Booked now, paid when the initial data hands it over.
       tx.exec(
-          "INSERT INTO event_rewards (user_id, type, rank, score, extra_data, coin, xp, reward_score, sundry, "
+          "INSERT INTO event_rewards (user_id, type, rank, score, extra_data, coin, xp, reward_score, "
+          "sundry, "
           "created_at) VALUES (?, 0, ?, ?, '', ?, ?, ?, ?, ?)",
           {entries[i].user_id, static_cast<std::int64_t>(i + 1), entries[i].score, std::int64_t{p.coin},
            std::int64_t{p.xp}, p.score, p.sundry, now});

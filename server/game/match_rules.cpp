@@ -5,7 +5,9 @@
 
 namespace norvane::server::game {
 
-Side set_starter(int set_number) { return set_number % 2 == 1 ? Side::First : Side::Second; }
+Side set_starter(int set_number) {
+  return set_number % 2 == 1 ? Side::First : Side::Second;
+}
 
 SetResult set_result(const SetState& set) {
   if (!set.complete()) return SetResult::Unknown;
@@ -19,10 +21,18 @@ Points match_points(const std::array<SetState, kSetsPerMatch>& sets) {
   Points p;
   for (const auto& s : sets) {
     switch (set_result(s)) {
-      case SetResult::FirstWins: ++p.first; break;
-      case SetResult::SecondWins: ++p.second; break;
-      case SetResult::Draw: ++p.first; ++p.second; break;
-      case SetResult::Unknown: break;
+      case SetResult::FirstWins:
+        ++p.first;
+        break;
+      case SetResult::SecondWins:
+        ++p.second;
+        break;
+      case SetResult::Draw:
+        ++p.first;
+        ++p.second;
+        break;
+      case SetResult::Unknown:
+        break;
     }
   }
   return p;
@@ -54,10 +64,18 @@ PlayerResult result_for(Outcome outcome, Side side, std::optional<Side> timed_ou
 Reward reward_for(PlayerResult result, const RewardTable& table, double xp_multiplier) {
   Reward r;
   switch (result) {
-    case PlayerResult::Win: r = table.win; break;
-    case PlayerResult::Draw: r = table.draw; break;
-    case PlayerResult::Lose: r = table.lose; break;
-    case PlayerResult::LoseByTime: r = table.lose_by_time; break;
+    case PlayerResult::Win:
+      r = table.win;
+      break;
+    case PlayerResult::Draw:
+      r = table.draw;
+      break;
+    case PlayerResult::Lose:
+      r = table.lose;
+      break;
+    case PlayerResult::LoseByTime:
+      r = table.lose_by_time;
+      break;
   }
   if (xp_multiplier > 1.0) r.xp = static_cast<int>(std::floor(r.xp * xp_multiplier));
   return r;
@@ -83,8 +101,8 @@ std::string format_remind_time(std::int64_t seconds_left) {
   const auto m = (seconds_left / 60) % 60;
   const auto s = seconds_left % 60;
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", static_cast<long long>(h),
-                static_cast<long long>(m), static_cast<long long>(s));
+  std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", static_cast<long long>(h), static_cast<long long>(m),
+                static_cast<long long>(s));
   return buf;
 }
 

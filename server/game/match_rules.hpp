@@ -15,7 +15,9 @@ inline constexpr int kSetsPerMatch = 4;
 enum class Scoring { Time = 0, QuestionCount = 1 };
 enum class Side { First, Second };
 
-inline Side other(Side s) { return s == Side::First ? Side::Second : Side::First; }
+inline Side other(Side s) {
+  return s == Side::First ? Side::Second : Side::First;
+}
 
 // Sets 1 and 3 are started by the first player, 2 and 4 by the second: the
 // player who plays a set second starts the next one.
@@ -46,7 +48,7 @@ struct Points {
 Points match_points(const std::array<SetState, kSetsPerMatch>& sets);
 
 struct TurnState {
-  int current_set = 1;  // 1..4; 5 once every set is complete
+  int current_set = 1;          // 1..4; 5 once every set is complete
   std::optional<Side> on_turn;  // empty once the match is complete
 };
 

@@ -72,7 +72,8 @@ CREATE TABLE push_messages (
   created_at BIGINT NOT NULL
 );
 CREATE INDEX push_messages_user ON push_messages (user_id, id)
-)SQL", nullptr});
+)SQL",
+                                                    nullptr});
 
 const bool registered_league = register_migration({101, "league, challenges and store claims", R"SQL(
 CREATE TABLE league_scores (
@@ -136,7 +137,8 @@ CREATE TABLE video_rewards (
   user_id BIGINT PRIMARY KEY,
   last_paid BIGINT NOT NULL
 )
-)SQL", nullptr});
+)SQL",
+                                                   nullptr});
 
 }  // namespace
 }  // namespace norvane::server

@@ -10,7 +10,8 @@ namespace {
 
 void read_int(const json& o, const char* key, int& out) {
   if (!o.contains(key)) return;
-  if (!o[key].is_number_integer()) throw std::invalid_argument(std::string("matches.") + key + " must be a whole number");
+  if (!o[key].is_number_integer())
+    throw std::invalid_argument(std::string("matches.") + key + " must be a whole number");
   out = o[key].get<int>();
 }
 
@@ -22,7 +23,8 @@ void read_number(const json& o, const char* key, double& out) {
 
 void read_bool(const json& o, const char* key, bool& out) {
   if (!o.contains(key)) return;
-  if (!o[key].is_boolean()) throw std::invalid_argument(std::string("matches.") + key + " must be true or false");
+  if (!o[key].is_boolean())
+    throw std::invalid_argument(std::string("matches.") + key + " must be true or false");
   out = o[key].get<bool>();
 }
 
@@ -41,7 +43,8 @@ void read_prizes(const json& o, const char* key, std::vector<Prize>& out) {
   out.clear();
   for (const auto& p : o[key]) {
     if (!p.is_object()) throw std::invalid_argument(std::string("matches.") + key + " holds a non-object");
-    out.push_back(Prize{p.value("coin", 0), p.value("xp", 0), p.value("score", 0.0), p.value("sundry", std::string())});
+    out.push_back(
+        Prize{p.value("coin", 0), p.value("xp", 0), p.value("score", 0.0), p.value("sundry", std::string())});
   }
 }
 
@@ -71,7 +74,8 @@ MatchSettings match_settings_from(const json& overrides) {
     read_prizes(overrides, "challenge_prizes", s.challenge_prizes);
     if (overrides.contains("difficulty_by_set")) {
       const auto& d = overrides["difficulty_by_set"];
-      if (!d.is_array() || d.size() != kSetsPerMatch) throw std::invalid_argument("matches.difficulty_by_set needs four levels");
+      if (!d.is_array() || d.size() != kSetsPerMatch)
+        throw std::invalid_argument("matches.difficulty_by_set needs four levels");
       for (std::size_t i = 0; i < d.size(); ++i) {
         if (!d[i].is_number_integer() || d[i].get<int>() < 0 || d[i].get<int>() > 2)
           throw std::invalid_argument("matches.difficulty_by_set holds a level outside 0..2");
@@ -83,13 +87,15 @@ MatchSettings match_settings_from(const json& overrides) {
       if (r.contains("win")) s.rewards.win = reward_from(r["win"], "matches.rewards.win");
       if (r.contains("draw")) s.rewards.draw = reward_from(r["draw"], "matches.rewards.draw");
       if (r.contains("lose")) s.rewards.lose = reward_from(r["lose"], "matches.rewards.lose");
-      if (r.contains("lose_by_time")) s.rewards.lose_by_time = reward_from(r["lose_by_time"], "matches.rewards.lose_by_time");
+      if (r.contains("lose_by_time"))
+        s.rewards.lose_by_time = reward_from(r["lose_by_time"], "matches.rewards.lose_by_time");
     }
   } catch (const json::exception& e) {
     throw std::invalid_argument(std::string("matches: ") + e.what());
   }
   if (s.bot_wait_seconds < 0 || s.bot_delay_seconds < 0 || s.offered_free < 1 || s.suggestions < 1)
-    throw std::invalid_argument("matches: waits must not be negative and at least one mini-game must be offered");
+    throw std::invalid_argument(
+        "matches: waits must not be negative and at least one mini-game must be offered");
   return s;
 }
 

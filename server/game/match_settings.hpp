@@ -19,11 +19,11 @@ struct Prize {
 };
 
 struct MatchSettings {
-  int bot_wait_seconds = 30;   // a random match waits this long for a human rival
-  int bot_delay_seconds = 6;   // a bot plays its turn this long after it came
-  int history_count = 10;      // finished matches in the games list
-  int offered_free = 3;        // free mini-games offered to a set's starter
-  int suggestions = 3;         // mini-games of one step-wise suggestion
+  int bot_wait_seconds = 30;  // a random match waits this long for a human rival
+  int bot_delay_seconds = 6;  // a bot plays its turn this long after it came
+  int history_count = 10;     // finished matches in the games list
+  int offered_free = 3;       // free mini-games offered to a set's starter
+  int suggestions = 3;        // mini-games of one step-wise suggestion
   int bot_accounts = 8;
   int difficulty_by_set[kSetsPerMatch] = {0, 1, 1, 2};
   double max_time_value = 3600;   // seconds: a longer recorded time is refused
@@ -31,19 +31,17 @@ struct MatchSettings {
   int max_practice_questions = 50;
   RewardTable rewards;
 
-  int league_best = 10;  // players in the best list of a ranking
+  int league_best = 10;   // players in the best list of a ranking
   int league_around = 2;  // players above and below the requester
   int history_weeks = 5;
-  std::vector<Prize> league_prizes = {{500, 100, 0, ""}, {300, 60, 0, ""}, {200, 40, 0, ""},
-                                      {100, 20, 0, ""},  {100, 20, 0, ""}, {50, 10, 0, ""},
-                                      {50, 10, 0, ""},   {50, 10, 0, ""},  {50, 10, 0, ""},
-                                      {50, 10, 0, ""}};
+  std::vector<Prize> league_prizes = {{500, 100, 0, ""}, {300, 60, 0, ""}, {200, 40, 0, ""}, {100, 20, 0, ""},
+                                      {100, 20, 0, ""},  {50, 10, 0, ""},  {50, 10, 0, ""},  {50, 10, 0, ""},
+                                      {50, 10, 0, ""},   {50, 10, 0, ""}};
 
   bool auto_challenges = true;  // a mini-game challenge runs every league week
   int challenge_fee = 50;
   int challenge_best = 10;
   std::vector<Prize> challenge_prizes = {{300, 50, 0, ""}, {200, 30, 0, ""}, {100, 20, 0, ""}};
-
 };
 
 // Throws std::invalid_argument on a value of the wrong type.

@@ -32,7 +32,8 @@ inline constexpr const char* bad_token = "نتیجه ارسال شده معتب�
 inline constexpr const char* limit = "به حداکثر تعداد بازی های فعال رسیده ای.";
 inline constexpr const char* no_rival = "کاربر مورد نظر پیدا نشد.";
 inline constexpr const char* self_rival = "نمی‌توانی با خودت بازی دوستانه کنی.";
-inline constexpr const char* bot_rival = "با این کاربر نمی‌توان بازی دوستانه کرد.";
+inline constexpr const char* bot_rival =
+    "با این کاربر نمی‌توان بازی دوستانه کرد.";
 inline constexpr const char* not_starter = "انتخاب بازی این دست با شما نیست.";
 inline constexpr const char* bad_mini_game = "این بازی برای این دست پیشنهاد نشده است.";
 inline constexpr const char* no_change = "امکان تغییر پیشنهادها وجود ندارد.";
@@ -95,11 +96,16 @@ constexpr const char* kMatchColumns =
 
 constexpr const char* kSetColumns =
     "id, number, mini_game_id, difficulty, scoring, seed, offer, offer_step, first_value, second_value, "
-    "first_done, second_done, first_retry, second_retry, first_see, second_see, first_reaction, second_reaction, "
+    "first_done, second_done, first_retry, second_retry, first_see, second_see, first_reaction, "
+    "second_reaction, "
     "match_id";
 
-int idx(Side s) { return s == Side::First ? 0 : 1; }
-Side side_of(int i) { return i == 0 ? Side::First : Side::Second; }
+int idx(Side s) {
+  return s == Side::First ? 0 : 1;
+}
+Side side_of(int i) {
+  return i == 0 ? Side::First : Side::Second;
+}
 
 MatchRow match_from(const Row& r) {
   MatchRow m;
@@ -158,7 +164,9 @@ std::optional<MatchRow> load_match(Tx& tx, std::int64_t id, bool lock = true) {
   auto r = tx.one(std::string("SELECT ") + kMatchColumns + " FROM matches WHERE id = ?" + tail, {id});
   if (!r) return std::nullopt;
   MatchRow m = match_from(*r);
-  for (const auto& sr : tx.query(std::string("SELECT ") + kSetColumns + " FROM match_sets WHERE match_id = ? ORDER BY number", {id})) {
+  for (const auto& sr :
+       tx.query(std::string("SELECT ") + kSetColumns + " FROM match_sets WHERE match_id = ? ORDER BY number",
+                {id})) {
     SetRow s = set_from(sr);
     if (s.number >= 1 && s.number <= kSetsPerMatch) m.sets[static_cast<std::size_t>(s.number - 1)] = s;
   }
@@ -168,7 +176,8 @@ std::optional<MatchRow> load_match(Tx& tx, std::int64_t id, bool lock = true) {
 // Many matches at once, with their sets in one query.
 std::vector<MatchRow> load_matches(Tx& tx, const std::string& where, const Params& params) {
   std::vector<MatchRow> out;
-  for (const auto& r : tx.query(std::string("SELECT ") + kMatchColumns + " FROM matches WHERE " + where, params))
+  for (const auto& r :
+       tx.query(std::string("SELECT ") + kMatchColumns + " FROM matches WHERE " + where, params))
     out.push_back(match_from(r));
   if (out.empty()) return out;
   std::string in;
@@ -179,7 +188,8 @@ std::vector<MatchRow> load_matches(Tx& tx, const std::string& where, const Param
   }
   std::unordered_map<std::int64_t, std::size_t> at;
   for (std::size_t i = 0; i < out.size(); ++i) at[out[i].id] = i;
-  for (const auto& sr : tx.query(std::string("SELECT ") + kSetColumns + " FROM match_sets WHERE match_id IN (" + in + ")", ids)) {
+  for (const auto& sr : tx.query(
+           std::string("SELECT ") + kSetColumns + " FROM match_sets WHERE match_id IN (" + in + ")", ids)) {
     SetRow s = set_from(sr);
     const auto it = at.find(sr.i64(18));
     if (it != at.end() && s.number >= 1 && s.number <= kSetsPerMatch)
@@ -227,25 +237,31 @@ constexpr std::int64_t kPushKeep = 200;
 // each side: a plain "first_user = ? OR second_user = ?" lets SQLite walk every
 // match of that state instead. Parameters: user, state, user, state.
 constexpr const char* kOfPlayer =
-    "id IN (SELECT id FROM matches WHERE first_user = ? AND finished = ? UNION ALL SELECT id FROM matches WHERE "
+    "id IN (SELECT id FROM matches WHERE first_user = ? AND finished = ? UNION ALL SELECT id FROM matches "
+    "WHERE "
     "second_user = ? AND finished = ?)";
 
 // Question ids of a set: a block of a thousand that stays within the client's
 // 32-bit integers however many sets there are (first play from 1, restart from 501).
-int first_question_id(std::int64_t set_id) { return static_cast<int>((set_id % 2'000'000) * 1000 + 1); }
+int first_question_id(std::int64_t set_id) {
+  return static_cast<int>((set_id % 2'000'000) * 1000 + 1);
+}
 
 void push(Tx& tx, const App& app, std::int64_t user, const std::string& kind, std::int64_t game,
           const std::string& text) {
   if (user == 0) return;
   const auto id = tx.insert_id(
-      "INSERT INTO push_messages (user_id, kind, game_id, body, created_at) VALUES (?, ?, ?, ?, ?) RETURNING id",
+      "INSERT INTO push_messages (user_id, kind, game_id, body, created_at) VALUES (?, ?, ?, ?, ?) RETURNING "
+      "id",
       {user, kind, game, text, app.now()});
   // Only a player's newest messages are kept (trimmed now and then); a poller
   // that fell further behind reloads its lists anyway.
   if (id % 16 == 0)
-    tx.exec("DELETE FROM push_messages WHERE user_id = ? AND id < (SELECT MIN(id) FROM (SELECT id FROM push_messages "
-          "WHERE user_id = ? ORDER BY id DESC LIMIT ?) newest)",
-          {user, user, kPushKeep});
+    tx.exec(
+        "DELETE FROM push_messages WHERE user_id = ? AND id < (SELECT MIN(id) FROM (SELECT id FROM "
+        "push_messages "
+        "WHERE user_id = ? ORDER BY id DESC LIMIT ?) newest)",
+        {user, user, kPushKeep});
 }
 
 json ids_json(const std::string& text) {
@@ -263,7 +279,8 @@ std::vector<std::int64_t> draw_games(std::vector<std::int64_t> pool, std::size_t
                                      const std::vector<std::int64_t>& avoid, std::uint64_t seed) {
   SplitMix rng{seed};
   std::vector<std::int64_t> fresh, used;
-  for (auto id : pool) (std::find(avoid.begin(), avoid.end(), id) == avoid.end() ? fresh : used).push_back(id);
+  for (auto id : pool)
+    (std::find(avoid.begin(), avoid.end(), id) == avoid.end() ? fresh : used).push_back(id);
   auto shuffle = [&](std::vector<std::int64_t>& v) {
     for (std::size_t i = v.size(); i > 1; --i) std::swap(v[i - 1], v[rng.next() % i]);
   };
@@ -310,12 +327,13 @@ struct MatchOps {
   void save_set(const SetRow& st) {
     tx.exec(
         "UPDATE match_sets SET mini_game_id = ?, scoring = ?, offer = ?, offer_step = ?, first_value = ?, "
-        "second_value = ?, first_done = ?, second_done = ?, first_retry = ?, second_retry = ?, first_see = ?, "
+        "second_value = ?, first_done = ?, second_done = ?, first_retry = ?, second_retry = ?, first_see = "
+        "?, "
         "second_see = ?, first_reaction = ?, second_reaction = ? WHERE id = ?",
         {st.mini_game_id, std::int64_t{st.scoring == Scoring::QuestionCount ? 1 : 0}, st.offer,
-         std::int64_t{st.offer_step}, st.value[0], st.value[1], std::int64_t{st.done[0]}, std::int64_t{st.done[1]},
-         std::int64_t{st.retry[0]}, std::int64_t{st.retry[1]}, std::int64_t{st.see[0]}, std::int64_t{st.see[1]},
-         st.reaction[0], st.reaction[1], st.id});
+         std::int64_t{st.offer_step}, st.value[0], st.value[1], std::int64_t{st.done[0]},
+         std::int64_t{st.done[1]}, std::int64_t{st.retry[0]}, std::int64_t{st.retry[1]},
+         std::int64_t{st.see[0]}, std::int64_t{st.see[1]}, st.reaction[0], st.reaction[1], st.id});
   }
 
   // The scoring of a set follows the server's A/B value: a count of right answers
@@ -397,7 +415,8 @@ struct MatchOps {
       needs_write = true;
     } else if (m.finished && !m.delivered[viewer] && !m.rewards[viewer].empty()) {
       const char* col = viewer == 0 ? "first_delivered" : "second_delivered";
-      if (tx.exec(std::string("UPDATE matches SET ") + col + " = 1 WHERE id = ? AND " + col + " = 0", {m.id}) == 1) {
+      if (tx.exec(std::string("UPDATE matches SET ") + col + " = 1 WHERE id = ? AND " + col + " = 0",
+                  {m.id}) == 1) {
         rewards = m.rewards[viewer];
         m.delivered[viewer] = true;
       }
@@ -405,7 +424,8 @@ struct MatchOps {
     bool turn_second = turn.on_turn == Side::Second;
     if (m.finished && m.by_time) turn_second = m.timed_out == 2;
     std::string remind;
-    if (!m.finished && m.user[1] != 0) remind = format_remind_time(m.turn_started_at + turn_seconds() - now());
+    if (!m.finished && m.user[1] != 0)
+      remind = format_remind_time(m.turn_started_at + turn_seconds() - now());
 
     json sets = json::array();
     for (const auto& x : m.sets) sets.push_back(set_json(m, x, viewer, coin));
@@ -437,7 +457,8 @@ struct MatchOps {
 
   json lists_json(std::int64_t user) {
     json running = json::array();
-    for (auto& m : load_matches(tx, std::string(kOfPlayer) + " ORDER BY id DESC", {user, std::int64_t{0}, user, std::int64_t{0}}))
+    for (auto& m : load_matches(tx, std::string(kOfPlayer) + " ORDER BY id DESC",
+                                {user, std::int64_t{0}, user, std::int64_t{0}}))
       running.push_back(game_json(m, user));
     json done = json::array();
     for (auto& m : load_matches(tx,
@@ -476,7 +497,9 @@ struct MatchOps {
       earn(tx, app, m.user[i], r.coin, "match_reward", std::to_string(m.id));
       r.xp = static_cast<int>(add_progress(tx, app, m.user[i], r.xp, r.score));
       league.add_score(tx, m.user[i], r.score);
-      const char* stat = result == PlayerResult::Win ? "wins" : result == PlayerResult::Draw ? "draws" : "losses";
+      const char* stat = result == PlayerResult::Win    ? "wins"
+                         : result == PlayerResult::Draw ? "draws"
+                                                        : "losses";
       tx.exec(std::string("UPDATE users SET ") + stat + " = " + stat + " + 1 WHERE id = ?", {m.user[i]});
       m.rewards[i] = rewards_text(r, r.coin > 0);
       m.coin_reward[i] = r.coin;
@@ -499,10 +522,11 @@ struct MatchOps {
     m.sets[static_cast<std::size_t>(st.number - 1)] = st;
     save_set(st);
     if (const MiniGame* g = find_mini_game(games(), st.mini_game_id); g && st.scoring == Scoring::Time) {
-      tx.exec("INSERT INTO user_mini_games (user_id, mini_game_id, plays, total_time) VALUES (?, ?, 1, ?) "
-              "ON CONFLICT (user_id, mini_game_id) DO UPDATE SET plays = user_mini_games.plays + 1, "
-              "total_time = user_mini_games.total_time + excluded.total_time",
-              {m.user[side], g->id, value});
+      tx.exec(
+          "INSERT INTO user_mini_games (user_id, mini_game_id, plays, total_time) VALUES (?, ?, 1, ?) "
+          "ON CONFLICT (user_id, mini_game_id) DO UPDATE SET plays = user_mini_games.plays + 1, "
+          "total_time = user_mini_games.total_time + excluded.total_time",
+          {m.user[side], g->id, value});
     }
     if (!turn_state(states(m)).on_turn) {
       finish(m, std::nullopt);
@@ -545,7 +569,8 @@ struct MatchOps {
   // mini-game never makes a bot read the whole table.
   std::optional<double> human_median(const SetRow& st) {
     auto rows = tx.query(
-        "SELECT s.first_value FROM match_sets s WHERE s.id > ? AND s.mini_game_id = ? AND s.difficulty = ? AND "
+        "SELECT s.first_value FROM match_sets s WHERE s.id > ? AND s.mini_game_id = ? AND s.difficulty = ? "
+        "AND "
         "s.scoring = ? AND s.first_done = 1 ORDER BY s.id DESC LIMIT 41",
         {st.id - 8000, st.mini_game_id, std::int64_t{st.difficulty},
          std::int64_t{st.scoring == Scoring::QuestionCount}});
@@ -562,7 +587,8 @@ struct MatchOps {
   }
 
   std::int64_t running_count(std::int64_t user) {
-    auto r = tx.one(std::string("SELECT COUNT(*) FROM matches WHERE ") + kOfPlayer, {user, std::int64_t{0}, user, std::int64_t{0}});
+    auto r = tx.one(std::string("SELECT COUNT(*) FROM matches WHERE ") + kOfPlayer,
+                    {user, std::int64_t{0}, user, std::int64_t{0}});
     return r ? r->i64(0) : 0;
   }
 
@@ -615,7 +641,8 @@ json Matches::game_details(std::int64_t user, std::int64_t game) {
   });
 }
 
-json Matches::start_game(std::int64_t user, bool extra, bool extra_with_video, std::optional<std::int64_t> rival) {
+json Matches::start_game(std::int64_t user, bool extra, bool extra_with_video,
+                         std::optional<std::int64_t> rival) {
   return app_.store.write([&](Tx& tx) {
     MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
     const auto& eco = app_.opts.economy;
@@ -660,9 +687,10 @@ json Matches::start_game(std::int64_t user, bool extra, bool extra_with_video, s
             {user});
         if (!waiting) break;
         const auto wid = waiting->i64(0);
-        if (tx.exec("UPDATE matches SET second_user = ?, bot_join_at = NULL, version = version + 1 WHERE id = ? "
-                    "AND second_user IS NULL",
-                    {user, wid}) == 1) {
+        if (tx.exec(
+                "UPDATE matches SET second_user = ?, bot_join_at = NULL, version = version + 1 WHERE id = ? "
+                "AND second_user IS NULL",
+                {user, wid}) == 1) {
           id = wid;
           auto m = load_match(tx, id);
           // When the first player already played set 1 the turn clock starts now.
@@ -673,7 +701,8 @@ json Matches::start_game(std::int64_t user, bool extra, bool extra_with_video, s
       }
       if (id == 0) {
         id = tx.insert_id(
-            "INSERT INTO matches (first_user, paid_kind, paid_coins, created_at, turn_started_at, bot_join_at) "
+            "INSERT INTO matches (first_user, paid_kind, paid_coins, created_at, turn_started_at, "
+            "bot_join_at) "
             "VALUES (?, ?, ?, ?, ?, ?) RETURNING id",
             {user, kind, paid, now, now, now + s_.bot_wait_seconds});
         ops.create_sets(id);
@@ -730,7 +759,8 @@ json Matches::choose(std::int64_t user, std::int64_t game) {
     SetRow& st = need_set_to_choose(m, user);
     auto me = load_player(tx, app_, user);
     auto offered = ops.offer_of(st, *me, false);
-    if (offered.size() > static_cast<std::size_t>(s_.offered_free)) offered.resize(static_cast<std::size_t>(s_.offered_free));
+    if (offered.size() > static_cast<std::size_t>(s_.offered_free))
+      offered.resize(static_cast<std::size_t>(s_.offered_free));
     json free = json::array(), paid = json::array();
     for (auto id : offered)
       if (auto g = find_mini_game(ops.games(), id)) free.push_back(mini_game_json(*g, true));
@@ -745,13 +775,16 @@ json Matches::choose(std::int64_t user, std::int64_t game) {
 namespace {
 json suggestion_json(MatchOps& ops, SetRow& st, const Player& me, bool keep) {
   auto offered = ops.offer_of(st, me, keep);
-  if (offered.size() > static_cast<std::size_t>(ops.s.suggestions)) offered.resize(static_cast<std::size_t>(ops.s.suggestions));
+  if (offered.size() > static_cast<std::size_t>(ops.s.suggestions))
+    offered.resize(static_cast<std::size_t>(ops.s.suggestions));
   json list = json::array();
   for (auto id : offered)
     if (auto g = find_mini_game(ops.games(), id)) list.push_back(mini_game_json(*g, true));
   const auto prices = ops.app.opts.economy.values().at("cost_of_changing_mini_game_suggestion");
   const bool can_change = static_cast<std::size_t>(st.offer_step) < prices.size();
-  return json{{"mini_games", list}, {"current_step", st.offer_step}, {"can_change", can_change},
+  return json{{"mini_games", list},
+              {"current_step", st.offer_step},
+              {"can_change", can_change},
               {"coin", coin_balance(ops.tx, me.id)}};
 }
 }  // namespace
@@ -779,11 +812,12 @@ json Matches::change_suggestions(std::int64_t user, std::int64_t game, const std
     // A video pays only for the first change.
     if (method == "video" && st.offer_step != 0) throw ApiError(400, msg::no_change);
     if (method == "coin")
-      pay(tx, app_, user, prices.at(static_cast<std::size_t>(st.offer_step)).get<std::int64_t>(), "change_suggestions",
-          std::to_string(st.id));
+      pay(tx, app_, user, prices.at(static_cast<std::size_t>(st.offer_step)).get<std::int64_t>(),
+          "change_suggestions", std::to_string(st.id));
     const auto pool = unlocked_mini_games(tx, ops.games(), *me);
-    const auto fresh = draw_games(pool, static_cast<std::size_t>(std::max(s_.offered_free, s_.suggestions)), old,
-                                  static_cast<std::uint64_t>(st.seed) + static_cast<std::uint64_t>(st.offer_step) + 1);
+    const auto fresh =
+        draw_games(pool, static_cast<std::size_t>(std::max(s_.offered_free, s_.suggestions)), old,
+                   static_cast<std::uint64_t>(st.seed) + static_cast<std::uint64_t>(st.offer_step) + 1);
     st.offer = json(fresh).dump();
     st.offer_step += 1;
     ops.save_set(st);
@@ -791,7 +825,8 @@ json Matches::change_suggestions(std::int64_t user, std::int64_t game, const std
   });
 }
 
-json Matches::start_set(std::int64_t user, std::int64_t game, std::optional<std::int64_t> mini_game, bool multistage) {
+json Matches::start_set(std::int64_t user, std::int64_t game, std::optional<std::int64_t> mini_game,
+                        bool multistage) {
   // The second player of a set only reads it: its mini-game was chosen already.
   auto fixed = app_.store.read([&](Tx& tx) {
     MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
@@ -821,7 +856,8 @@ json Matches::start_set(std::int64_t user, std::int64_t game, std::optional<std:
           // Any other unlocked mini-game may be bought in the free-or-paid choice.
           if (multistage || std::find(unlocked.begin(), unlocked.end(), *mini_game) == unlocked.end())
             throw ApiError(400, msg::bad_mini_game);
-          pay(tx, app_, user, app_.opts.economy.integer("change_offer_game"), "paid_mini_game", std::to_string(st.id));
+          pay(tx, app_, user, app_.opts.economy.integer("change_offer_game"), "paid_mini_game",
+              std::to_string(st.id));
         }
         chosen = *mini_game;
       }
@@ -867,15 +903,18 @@ json Matches::retry_questions(std::int64_t user, const std::string& mini_game) {
     const MiniGame* g = find_mini_game(ops.games(), mini_game);
     if (!g) throw ApiError(400, msg::bad_mini_game);
     auto r = tx.one(
-        "SELECT s.id, s.difficulty, s.seed FROM match_sets s JOIN matches m ON m.id = s.match_id WHERE m.id IN "
-        "(SELECT id FROM matches WHERE first_user = ? AND finished = 0 UNION ALL SELECT id FROM matches WHERE "
-        "second_user = ? AND finished = 0) AND s.mini_game_id = ? AND ((m.first_user = ? AND s.first_retry = 1) OR "
+        "SELECT s.id, s.difficulty, s.seed FROM match_sets s JOIN matches m ON m.id = s.match_id WHERE m.id "
+        "IN "
+        "(SELECT id FROM matches WHERE first_user = ? AND finished = 0 UNION ALL SELECT id FROM matches "
+        "WHERE "
+        "second_user = ? AND finished = 0) AND s.mini_game_id = ? AND ((m.first_user = ? AND s.first_retry = "
+        "1) OR "
         "(m.second_user = ? AND s.second_retry = 1)) ORDER BY s.id DESC LIMIT 1",
         {user, user, g->id, user, user});
     if (!r) throw ApiError(400, msg::no_retry);
     // A restart gets other questions of the same mini-game and difficulty.
-    return question_models(*g, r->i32(1), static_cast<std::uint64_t>(r->i64(2)) ^ 0x7e7e7e7eULL, g->question_number,
-                           first_question_id(r->i64(0)) + 500);
+    return question_models(*g, r->i32(1), static_cast<std::uint64_t>(r->i64(2)) ^ 0x7e7e7e7eULL,
+                           g->question_number, first_question_id(r->i64(0)) + 500);
   });
 }
 
@@ -919,7 +958,8 @@ json Matches::set_time(std::int64_t user, std::int64_t game, std::int64_t set_id
       // The rival completed the set before the restart was recorded: the restart is void and repaid.
       st.retry[side] = 2;
       ops.save_set(st);
-      earn(tx, app_, user, app_.opts.economy.integer("cost_try_again"), "try_again_refund", std::to_string(st.id));
+      earn(tx, app_, user, app_.opts.economy.integer("cost_try_again"), "try_again_refund",
+           std::to_string(st.id));
       throw ApiError(409, msg::recorded);
     }
     if (!retry) {
@@ -956,7 +996,8 @@ json Matches::try_again(std::int64_t user, std::int64_t set_id) {
     for (const auto& x : m.sets)
       if (x.id == set_id) st = x;
     // One restart per set, bought after playing it and before the rival has.
-    if (m.finished || !st.done[side] || st.done[1 - side] || st.retry[side] != 0) throw ApiError(400, msg::no_retry);
+    if (m.finished || !st.done[side] || st.done[1 - side] || st.retry[side] != 0)
+      throw ApiError(400, msg::no_retry);
     const auto balance =
         pay(tx, app_, user, app_.opts.economy.integer("cost_try_again"), "try_again", std::to_string(st.id));
     st.retry[side] = 1;
@@ -966,8 +1007,9 @@ json Matches::try_again(std::int64_t user, std::int64_t set_id) {
 }
 
 json Matches::reaction(std::int64_t user, std::int64_t set_id, const std::string& emoji) {
-  const bool valid = !emoji.empty() && emoji.size() <= 16 &&
-                     std::all_of(emoji.begin(), emoji.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+  const bool valid =
+      !emoji.empty() && emoji.size() <= 16 &&
+      std::all_of(emoji.begin(), emoji.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
   if (!valid) throw ApiError(400, msg::bad_reaction);
   return app_.store.write([&](Tx& tx) {
     MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
@@ -995,7 +1037,8 @@ json Matches::see_rival_time(std::int64_t user, std::int64_t game) {
     for (auto& st : m.sets)
       if (!hidden && st.done[1 - side] && !st.done[side] && !st.see[side]) hidden = &st;
     if (!hidden) throw ApiError(400, msg::no_hidden);
-    pay(tx, app_, user, app_.opts.economy.integer("cost_rival_time"), "see_rival_time", std::to_string(hidden->id));
+    pay(tx, app_, user, app_.opts.economy.integer("cost_rival_time"), "see_rival_time",
+        std::to_string(hidden->id));
     hidden->see[side] = true;
     ops.save_set(*hidden);
     return ops.game_json(m, user);
@@ -1008,7 +1051,8 @@ json Matches::double_coin(std::int64_t user, std::int64_t game) {
     const int side = idx(side_in(m, user));
     if (!m.finished || m.coin_reward[side] <= 0 || m.doubled[side]) throw ApiError(400, msg::no_double);
     const char* col = side == 0 ? "first_double" : "second_double";
-    if (tx.exec(std::string("UPDATE matches SET ") + col + " = 1 WHERE id = ? AND " + col + " = 0", {m.id}) != 1)
+    if (tx.exec(std::string("UPDATE matches SET ") + col + " = 1 WHERE id = ? AND " + col + " = 0", {m.id}) !=
+        1)
       throw ApiError(400, msg::no_double);
     earn(tx, app_, user, m.coin_reward[side], "double_coin", std::to_string(m.id));
     return iq_model("ok", msg::doubled, m.coin_reward[side]);
@@ -1018,11 +1062,14 @@ json Matches::double_coin(std::int64_t user, std::int64_t game) {
 json Matches::push_poll(std::int64_t user, std::int64_t since) {
   return app_.store.read([&](Tx& tx) {
     json out = json::array();
-    for (const auto& r : tx.query(
-             "SELECT id, kind, game_id, body, created_at FROM push_messages WHERE user_id = ? AND id > ? ORDER BY id "
-             "LIMIT 100",
-             {user, since}))
-      out.push_back(json{{"id", r.i64(0)}, {"kind", r.text(1)}, {"game_id", r.i64(2)}, {"text", r.text(3)},
+    for (const auto& r : tx.query("SELECT id, kind, game_id, body, created_at FROM push_messages WHERE "
+                                  "user_id = ? AND id > ? ORDER BY id "
+                                  "LIMIT 100",
+                                  {user, since}))
+      out.push_back(json{{"id", r.i64(0)},
+                         {"kind", r.text(1)},
+                         {"game_id", r.i64(2)},
+                         {"text", r.text(3)},
                          {"created_at", r.i64(4)}});
     return out;
   });
@@ -1035,9 +1082,10 @@ void Matches::background() {
   // transaction, so of several servers exactly one applies it.
   std::vector<std::int64_t> ids;
   app_.store.read([&](Tx& tx) {
-    for (const auto& r : tx.query("SELECT id FROM matches WHERE bot_join_at IS NOT NULL AND bot_join_at <= ? AND "
-                                  "second_user IS NULL AND finished = 0 ORDER BY id LIMIT 200",
-                                  {now}))
+    for (const auto& r :
+         tx.query("SELECT id FROM matches WHERE bot_join_at IS NOT NULL AND bot_join_at <= ? AND "
+                  "second_user IS NULL AND finished = 0 ORDER BY id LIMIT 200",
+                  {now}))
       ids.push_back(r.i64(0));
   });
   for (auto id : ids) {
@@ -1061,14 +1109,16 @@ void Matches::background() {
 
   ids.clear();
   app_.store.read([&](Tx& tx) {
-    for (const auto& r : tx.query("SELECT id FROM matches WHERE bot_play_at IS NOT NULL AND bot_play_at <= ? AND "
-                                  "finished = 0 ORDER BY id LIMIT 200",
-                                  {now}))
+    for (const auto& r :
+         tx.query("SELECT id FROM matches WHERE bot_play_at IS NOT NULL AND bot_play_at <= ? AND "
+                  "finished = 0 ORDER BY id LIMIT 200",
+                  {now}))
       ids.push_back(r.i64(0));
   });
   for (auto id : ids) {
     app_.store.write([&](Tx& tx) {
-      if (tx.exec("UPDATE matches SET bot_play_at = NULL, version = version + 1 WHERE id = ? AND bot_play_at IS NOT "
+      if (tx.exec("UPDATE matches SET bot_play_at = NULL, version = version + 1 WHERE id = ? AND bot_play_at "
+                  "IS NOT "
                   "NULL AND bot_play_at <= ? AND finished = 0",
                   {id, now}) != 1)
         return;
@@ -1080,9 +1130,10 @@ void Matches::background() {
 
   ids.clear();
   app_.store.read([&](Tx& tx) {
-    for (const auto& r : tx.query("SELECT id FROM matches WHERE finished = 0 AND turn_started_at <= ? ORDER BY id "
-                                  "LIMIT 200",
-                                  {now - turn_seconds}))
+    for (const auto& r :
+         tx.query("SELECT id FROM matches WHERE finished = 0 AND turn_started_at <= ? ORDER BY id "
+                  "LIMIT 200",
+                  {now - turn_seconds}))
       ids.push_back(r.i64(0));
   });
   for (auto id : ids) {

@@ -39,7 +39,8 @@ class Matches {
   // Questions of a restart bought with a try-again.
   nlohmann::json retry_questions(std::int64_t user, const std::string& mini_game);
   // Questions of a practice play: fresh ones every time.
-  nlohmann::json practice_questions(std::int64_t user, const std::string& mini_game, int count, int difficulty);
+  nlohmann::json practice_questions(std::int64_t user, const std::string& mini_game, int count,
+                                    int difficulty);
 
   nlohmann::json set_time(std::int64_t user, std::int64_t game, std::int64_t set_id, const std::string& token,
                           bool help_freeze, bool help_wrong);

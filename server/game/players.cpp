@@ -12,10 +12,11 @@ using nlohmann::json;
 
 std::optional<Player> load_player(Tx& tx, const App& app, std::int64_t id) {
   (void)app;
-  auto r = tx.one(std::string("SELECT id, username, color, coin, xp, level, score, unlimited_until, acc_until, "
-                              "acc_amount, ") +
-                      avatar_columns + " FROM users WHERE id = ?",
-                  {id});
+  auto r =
+      tx.one(std::string("SELECT id, username, color, coin, xp, level, score, unlimited_until, acc_until, "
+                         "acc_amount, ") +
+                 avatar_columns + " FROM users WHERE id = ?",
+             {id});
   if (!r) return std::nullopt;
   Player p;
   p.id = r->i64(0);
@@ -32,14 +33,16 @@ std::optional<Player> load_player(Tx& tx, const App& app, std::int64_t id) {
   return p;
 }
 
-std::int64_t coin_balance(Tx& tx, std::int64_t id) { return balance_of(tx, id); }
+std::int64_t coin_balance(Tx& tx, std::int64_t id) {
+  return balance_of(tx, id);
+}
 
 std::vector<MiniGame> load_mini_games(Tx& tx) {
   std::vector<MiniGame> out;
-  for (const auto& r : tx.query(
-           "SELECT id, name, brain_type, mini_game_type, question_number, persian_name, persian_title, "
-           "wrong_delay, color1, color2, unlock_level, answering_time, difficulty_level FROM mini_games "
-           "ORDER BY id")) {
+  for (const auto& r :
+       tx.query("SELECT id, name, brain_type, mini_game_type, question_number, persian_name, persian_title, "
+                "wrong_delay, color1, color2, unlock_level, answering_time, difficulty_level FROM mini_games "
+                "ORDER BY id")) {
     MiniGame g;
     g.id = r.i64(0);
     g.name = r.text(1);
@@ -84,11 +87,13 @@ const MiniGame* find_mini_game(const std::vector<MiniGame>& all, std::string_vie
 
 std::vector<std::int64_t> unlocked_mini_games(Tx& tx, const std::vector<MiniGame>& all, const Player& p) {
   std::vector<std::int64_t> extra;
-  for (const auto& r : tx.query("SELECT mini_game_id FROM user_mini_games WHERE user_id = ? AND unlocked = 1", {p.id}))
+  for (const auto& r :
+       tx.query("SELECT mini_game_id FROM user_mini_games WHERE user_id = ? AND unlocked = 1", {p.id}))
     extra.push_back(r.i64(0));
   std::vector<std::int64_t> out;
   for (const auto& g : all) {
-    if (g.unlock_level <= p.level || std::find(extra.begin(), extra.end(), g.id) != extra.end()) out.push_back(g.id);
+    if (g.unlock_level <= p.level || std::find(extra.begin(), extra.end(), g.id) != extra.end())
+      out.push_back(g.id);
   }
   return out;
 }

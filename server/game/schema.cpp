@@ -198,7 +198,8 @@ CREATE TABLE analytics (
   times BIGINT NOT NULL DEFAULT 0,
   PRIMARY KEY (user_id, name)
 )
-)SQL", nullptr});
+)SQL",
+                                                                    nullptr});
 
 [[maybe_unused]] const bool failures_by_time = register_migration(
     {3, "login failures by time", "CREATE INDEX login_failures_at ON login_failures(at)", nullptr});

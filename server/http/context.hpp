@@ -16,9 +16,9 @@ struct App;
 
 struct Request {
   std::string method;
-  std::string path;   // without the query
-  Fields query;       // from the address
-  Fields form;        // from a form-encoded body
+  std::string path;  // without the query
+  Fields query;      // from the address
+  Fields form;       // from a form-encoded body
   std::string remote_addr;
   std::string authorization;  // the raw header
 };

@@ -27,7 +27,8 @@ struct ApiError : std::runtime_error {
 // Persian texts of the generic failures.
 namespace texts {
 inline constexpr const char* not_found = "صفحه مورد نظر پیدا نشد.";
-inline constexpr const char* bad_method = "این نوع درخواست برای این آدرس پشتیبانی نمی‌شود.";
+inline constexpr const char* bad_method =
+    "این نوع درخواست برای این آدرس پشتیبانی نمی‌شود.";
 inline constexpr const char* unauthorized = "نشست شما معتبر نیست. لطفا دوباره وارد شوید.";
 inline constexpr const char* too_large = "حجم درخواست بیش از حد مجاز است.";
 inline constexpr const char* server_fault = "مشکلی در سرور پیش آمده است. لطفا کمی بعد دوباره امتحان کنید.";
@@ -39,7 +40,8 @@ inline ApiError not_enough_coins(std::int64_t balance) {
   return ApiError(202, texts::not_enough_coin, balance, "not_enough_coin");
 }
 
-inline nlohmann::json iq_model(const std::string& word, const std::string& description, std::int64_t coin = 0) {
+inline nlohmann::json iq_model(const std::string& word, const std::string& description,
+                               std::int64_t coin = 0) {
   return nlohmann::json{{"status", word}, {"description", description}, {"coin", coin}};
 }
 

@@ -58,11 +58,13 @@ Fields parse_fields(std::string_view text, std::size_t max_value) {
   std::size_t start = 0;
   while (start <= text.size()) {
     auto end = text.find('&', start);
-    std::string_view part = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    std::string_view part =
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (!part.empty()) {
       auto eq = part.find('=');
       std::string name = percent_decode(part.substr(0, eq), true);
-      std::string value = eq == std::string_view::npos ? std::string{} : percent_decode(part.substr(eq + 1), true);
+      std::string value =
+          eq == std::string_view::npos ? std::string{} : percent_decode(part.substr(eq + 1), true);
       if (value.size() > max_value) throw FieldTooLong{name};
       f.add(std::move(name), std::move(value));
     }

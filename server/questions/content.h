@@ -21,19 +21,23 @@ inline constexpr std::array<std::string_view, 11> kFillings = {
     "meat", "cheese", "tomato", "lettuce", "onion", "pickle", "egg", "mushroom", "s1", "s2", "s3"};
 
 // Find the winner: seat names and the questions asked after the deal.
-inline constexpr std::array<std::string_view, 8> kPlayerNames = {"علی", "سارا", "رضا", "مریم",
-                                                                  "حسین", "زهرا", "امیر", "نگار"};
+inline constexpr std::array<std::string_view, 8> kPlayerNames = {"علی",  "سارا", "رضا",  "مریم",
+                                                                 "حسین", "زهرا", "امیر", "نگار"};
 // Whose cards add up to the most.
-inline constexpr std::string_view kHighestSumQuestion = "مجموع کارت‌های کدام بازیکن از همه بیشتر است؟";
+inline constexpr std::string_view kHighestSumQuestion =
+    "مجموع کارت‌های کدام بازیکن از همه بیشتر است؟";
 // Whose cards add up to the least.
-inline constexpr std::string_view kLowestSumQuestion = "مجموع کارت‌های کدام بازیکن از همه کمتر است؟";
+inline constexpr std::string_view kLowestSumQuestion =
+    "مجموع کارت‌های کدام بازیکن از همه کمتر است؟";
 // Who held the single highest card.
-inline constexpr std::string_view kHighestCardQuestion = "بزرگ‌ترین کارت در دست کدام بازیکن بود؟";
+inline constexpr std::string_view kHighestCardQuestion =
+    "بزرگ‌ترین کارت در دست کدام بازیکن بود؟";
 // Who won the most rounds (a round goes to its highest card).
 inline constexpr std::string_view kMostRoundsQuestion = "کدام بازیکن در دورهای بیشتری برنده شد؟";
 
 // Colour words: the client's colour table, by name.
-inline constexpr std::array<std::string_view, 10> kColorNames = {"آبی", "قرمز", "سبز", "زرد", "سیاه", "صورتی", "بنفش", "نارنجی", "قهوه ای", "خاکستری"};
+inline constexpr std::array<std::string_view, 10> kColorNames = {
+    "آبی", "قرمز", "سبز", "زرد", "سیاه", "صورتی", "بنفش", "نارنجی", "قهوه ای", "خاکستری"};
 
 // Pairs: picture ids "1".."kPairsPictures" under "MiniGames/Content/Pairs/".
 inline constexpr int kPairsPictures = 24;

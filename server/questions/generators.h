@@ -3,7 +3,6 @@
 // Each takes the question's own random source, the difficulty and the record's id.
 
 #include <array>
-
 #include <nlohmann/json.hpp>
 
 #include "server/questions/questions.h"
@@ -15,7 +14,7 @@ using Record = nlohmann::json;
 
 template <class T>
 const T& by_difficulty(const std::array<T, 3>& values, Difficulty d) {
-    return values[static_cast<std::size_t>(d)];
+  return values[static_cast<std::size_t>(d)];
 }
 
 Record spider(Rng& rng, Difficulty d, int id);

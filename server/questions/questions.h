@@ -21,13 +21,12 @@
 // std::invalid_argument.
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "server/questions/random.h"
 
@@ -43,9 +42,9 @@ std::optional<Difficulty> parse_difficulty(std::string_view text);
 
 // How the client's mini-game walks its questions; decides what `meta` means.
 enum class Flow {
-    MultiItems,      // several items per question: meta = items per question
-    MultiQuestions,  // one answer per question: meta is not read (we send 1)
-    TargetPoint,     // points per question: meta = points per question
+  MultiItems,      // several items per question: meta = items per question
+  MultiQuestions,  // one answer per question: meta is not read (we send 1)
+  TargetPoint,     // points per question: meta = points per question
 };
 
 // The sixteen mini-games, by the client's template key, in catalogue order.
@@ -65,9 +64,9 @@ std::vector<nlohmann::json> generate(std::string_view miniGame, Difficulty d, st
                                      int first_id = 1);
 
 struct ModelOptions {
-    int first_id = 1;          // id of the first question; the others follow one by one
-    int special_count = 0;     // questions marked `is_special` (challenge plays); at most count
-    int mover_item_count = 0;  // questions marked `mover_item`; at most count
+  int first_id = 1;          // id of the first question; the others follow one by one
+  int special_count = 0;     // questions marked `is_special` (challenge plays); at most count
+  int mover_item_count = 0;  // questions marked `mover_item`; at most count
 };
 
 // Whole `QuestionModel` objects: {"id", "data" (the record as JSON text), "is_special",

@@ -44,7 +44,8 @@ std::vector<Migration> registered_migrations() {
   auto& r = registry();
   std::lock_guard lock(r.mu);
   auto out = r.items;
-  std::sort(out.begin(), out.end(), [](const Migration& a, const Migration& b) { return a.version < b.version; });
+  std::sort(out.begin(), out.end(),
+            [](const Migration& a, const Migration& b) { return a.version < b.version; });
   return out;
 }
 
@@ -77,9 +78,9 @@ std::vector<int> migrate(Store& store) {
         "applied_at BIGINT NOT NULL)");
     std::set<int> have;
     for (const auto& row : tx.query("SELECT version FROM schema_migrations")) have.insert(row.i32(0));
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     for (const auto& m : registered_migrations()) {
       if (have.count(m.version)) continue;
       for (const auto& stmt : migration_statements(m.sql, tx.dialect())) tx.exec(stmt);

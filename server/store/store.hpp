@@ -25,7 +25,9 @@ enum class Dialect { Sqlite, Postgres };
 using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
 using Params = std::vector<Value>;
 
-inline Value null_value() { return std::monostate{}; }
+inline Value null_value() {
+  return std::monostate{};
+}
 inline Value opt_value(const std::optional<std::int64_t>& v) {
   return v ? Value{*v} : Value{std::monostate{}};
 }

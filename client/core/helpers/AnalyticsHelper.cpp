@@ -17,22 +17,42 @@ std::string Join(std::string_view a, std::string_view b) {
 }
 }  // namespace
 
-std::string GuiClick(std::string_view pageKey) { return Join("GuiClick:", pageKey); }
-std::string GuiClickUserAvatar(std::string_view origin) { return Join("GuiClick:UserAvatar:", origin); }
-std::string GuiClickRestartMiniGame(std::string_view name) { return Join("GuiClick:RestartMiniGame:", name); }
-std::string Tutorial(std::string_view key) { return Join("Tutorial:", Helper::underscoreToCamelCase(key)); }
-std::string Tutorial2(std::string_view key) { return Join("Tutorial2:", Helper::underscoreToCamelCase(key)); }
-std::string GameSettingsMusic(bool on) { return on ? "GameSettings:Music:On" : "GameSettings:Music:Off"; }
+std::string GuiClick(std::string_view pageKey) {
+  return Join("GuiClick:", pageKey);
+}
+std::string GuiClickUserAvatar(std::string_view origin) {
+  return Join("GuiClick:UserAvatar:", origin);
+}
+std::string GuiClickRestartMiniGame(std::string_view name) {
+  return Join("GuiClick:RestartMiniGame:", name);
+}
+std::string Tutorial(std::string_view key) {
+  return Join("Tutorial:", Helper::underscoreToCamelCase(key));
+}
+std::string Tutorial2(std::string_view key) {
+  return Join("Tutorial2:", Helper::underscoreToCamelCase(key));
+}
+std::string GameSettingsMusic(bool on) {
+  return on ? "GameSettings:Music:On" : "GameSettings:Music:Off";
+}
 std::string AvatarSelectItem(std::string_view part, int itemId) {
   std::string s = Join("Avatar:SelectItem:", part);
   s += ':';
   s += std::to_string(itemId);
   return s;
 }
-std::string AvatarByeItemSuccess(std::string_view item) { return Join("Avatar:ByeItem:Success:", item); }
-std::string AvatarByeItemNotEnoughCoin(std::string_view item) { return Join("Avatar:ByeItem:NotEnoughCoin:", item); }
-std::string GameStart(bool withBot) { return withBot ? "GameStart:WithBot" : "GameStart:WithHuman"; }
-std::string SetReaction(std::string_view emojiName) { return Join("SetReaction:", emojiName); }
+std::string AvatarByeItemSuccess(std::string_view item) {
+  return Join("Avatar:ByeItem:Success:", item);
+}
+std::string AvatarByeItemNotEnoughCoin(std::string_view item) {
+  return Join("Avatar:ByeItem:NotEnoughCoin:", item);
+}
+std::string GameStart(bool withBot) {
+  return withBot ? "GameStart:WithBot" : "GameStart:WithHuman";
+}
+std::string SetReaction(std::string_view emojiName) {
+  return Join("SetReaction:", emojiName);
+}
 
 static std::string PlayId(std::string_view kind, std::string_view mode, std::string_view name,
                           std::string_view difficulty) {
@@ -55,24 +75,41 @@ std::string MiniGameQuestionCount(std::string_view mode, std::string_view name, 
 std::string MiniGameTime(std::string_view mode, std::string_view name, std::string_view difficulty) {
   return PlayId("Time", mode, name, difficulty);
 }
-std::string NumbersOfPlayedSets(int count) { return "NumbersOfPlayedSets:" + std::to_string(count); }
+std::string NumbersOfPlayedSets(int count) {
+  return "NumbersOfPlayedSets:" + std::to_string(count);
+}
 std::string GameResult(bool friendly, std::string_view result) {
   return Join(friendly ? "GameResult:FriendlyGame:" : "GameResult:RandomGame:", result);
 }
-std::string GameResultVsBots(std::string_view result) { return Join("GameResultVsBots:", result); }
-std::string FirstGameResult(std::string_view result) { return Join("FirstGameResult:", result); }
-std::string FirstGameTimes(int setNumber) { return "FirstGameTimes:" + std::to_string(setNumber); }
-std::string GameFinish(int number) { return "GameFinish:" + std::to_string(number); }
+std::string GameResultVsBots(std::string_view result) {
+  return Join("GameResultVsBots:", result);
+}
+std::string FirstGameResult(std::string_view result) {
+  return Join("FirstGameResult:", result);
+}
+std::string FirstGameTimes(int setNumber) {
+  return "FirstGameTimes:" + std::to_string(setNumber);
+}
+std::string GameFinish(int number) {
+  return "GameFinish:" + std::to_string(number);
+}
 std::string StoreAcceleratorOpenedBuyDialog(std::string_view product) {
   return Join("Store:Accelerator:OpenedBuyDialog:", product);
 }
-std::string StoreAcceleratorPurchased(std::string_view product) { return Join("Store:Accelerator:Purchased:", product); }
+std::string StoreAcceleratorPurchased(std::string_view product) {
+  return Join("Store:Accelerator:Purchased:", product);
+}
 std::string StoreAcceleratorNotEnoughCoin(std::string_view product) {
   return Join("Store:Accelerator:NotEnoughCoin:", product);
 }
-std::string ItemLevelUpToLevel(int level) { return "LevelUpToLevel" + std::to_string(level); }
-std::string ItemEventRewardsRank(int rank) { return "EventRewardsRank" + std::to_string(rank); }
-std::string GameInitializingFailed(std::string_view status, std::string_view error, std::string_view username) {
+std::string ItemLevelUpToLevel(int level) {
+  return "LevelUpToLevel" + std::to_string(level);
+}
+std::string ItemEventRewardsRank(int rank) {
+  return "EventRewardsRank" + std::to_string(rank);
+}
+std::string GameInitializingFailed(std::string_view status, std::string_view error,
+                                   std::string_view username) {
   std::string s = "Game Initializing failed: ";
   s += status;
   s += ' ';
@@ -106,13 +143,16 @@ std::string AnalyticsHelper::Dimension3(float score) {
   return "Clever";
 }
 
-std::string AnalyticsHelper::ValueText(float value) { return Serial::FormatFloat(value); }
+std::string AnalyticsHelper::ValueText(float value) {
+  return Serial::FormatFloat(value);
+}
 
 void AnalyticsHelper::SendAnalyticsData(engine::Node* owner, std::string_view key, float value) {
   const Store::FormSender& send = Store::CurrentFormSender();
   if (!send) return;
   std::string text = ValueText(value);
-  Store::FormRequest request{std::string(kSendPath), "PUT", true, {{"key", std::string(key)}, {"value", text}}};
+  Store::FormRequest request{
+      std::string(kSendPath), "PUT", true, {{"key", std::string(key)}, {"value", text}}};
   send(owner, std::move(request), [k = std::string(key), text](Store::FormReply reply) {
     if (reply.ok) engine::LogInfo("SendAnalyticsData key:" + k + " value:" + text);
   });

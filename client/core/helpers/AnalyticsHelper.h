@@ -36,8 +36,8 @@ inline constexpr Id PageMenuChat = "MenuChat";
 inline constexpr Id PageMenuHome = "MenuHome";
 inline constexpr Id PageMenuExerciseGame = "MenuExerciseGame";
 inline constexpr Id PageMenuShop = "MenuShop";
-std::string GuiClick(std::string_view pageKey);               // "GuiClick:MenuHome"
-std::string GuiClickUserAvatar(std::string_view origin);      // "GuiClick:UserAvatar:FromMainPage"
+std::string GuiClick(std::string_view pageKey);           // "GuiClick:MenuHome"
+std::string GuiClickUserAvatar(std::string_view origin);  // "GuiClick:UserAvatar:FromMainPage"
 inline constexpr Id GuiClickGameRules = "GuiClick:GameRules";
 std::string GuiClickRestartMiniGame(std::string_view miniGameName);
 
@@ -68,7 +68,8 @@ std::string GameStart(bool withBot);  // "GameStart:WithBot" / "GameStart:WithHu
 inline constexpr Id SelectMiniGameTypeFreeSelected = "SelectMiniGameType:Free:Selected";
 inline constexpr Id SelectMiniGameTypeNonFreeSelected = "SelectMiniGameType:NonFree:Selected";
 inline constexpr Id SelectMiniGameTypeChangeSuggestionsByCoin = "SelectMiniGameType:ChangeSuggestions:ByCoin";
-inline constexpr Id SelectMiniGameTypeChangeSuggestionsByVideo = "SelectMiniGameType:ChangeSuggestions:ByVideo";
+inline constexpr Id SelectMiniGameTypeChangeSuggestionsByVideo =
+    "SelectMiniGameType:ChangeSuggestions:ByVideo";
 std::string SetReaction(std::string_view emojiName);
 inline constexpr Id SetReactionDelete = "SetReaction:Delete";
 inline constexpr Id HelpSeeRivalTimeEnabled = "Help:SeeRivalTime:Enabled";
@@ -145,7 +146,8 @@ inline constexpr Id ProgressionRandomGame = "RandomGame";
 
 // Error events; the game raises them all as critical.
 inline constexpr Platform::ErrorSeverity ErrorSeverity = Platform::ErrorSeverity::Critical;
-std::string GameInitializingFailed(std::string_view status, std::string_view error, std::string_view username);
+std::string GameInitializingFailed(std::string_view status, std::string_view error,
+                                   std::string_view username);
 
 // Keys of the server's own analytics counters.
 inline constexpr Id KeyCoinsReceived = "coinsReceived";
@@ -161,7 +163,7 @@ inline constexpr Id KeyDrawVsBot = "drawVsBot";
 class AnalyticsHelper {
  public:
   // The three custom dimensions, set after every initial data load.
-  static std::string Dimension1(int numberOfPlayedGames);  // "Lazy", "Active", "Addicted"
+  static std::string Dimension1(int numberOfPlayedGames);   // "Lazy", "Active", "Addicted"
   static std::string Dimension2(int numberOfDaysLoggedIn);  // "NewUser", "StableUser", "ConstantUser"
   static std::string Dimension3(float score);  // "Stupid", "Normal", "Adroit", "Clever", "Witted"
 

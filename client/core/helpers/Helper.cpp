@@ -28,12 +28,15 @@ char32_t NextCodePoint(std::string_view s, std::size_t& i) {
   return cp;
 }
 
-bool IsArabicBlock(char32_t c) { return c >= 0x0600 && c <= 0x06FF; }
+bool IsArabicBlock(char32_t c) {
+  return c >= 0x0600 && c <= 0x06FF;
+}
 
 // Unicode white space as regular expressions see it.
 bool IsSpace(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 // Word characters (letters, combining marks, decimal digits, connectors) for the scripts the
@@ -43,19 +46,19 @@ bool IsWordChar(char32_t c) {
   if (c == 0xAA || c == 0xB5 || c == 0xBA) return true;
   if (c < 0xC0) return false;
   if (c <= 0x24F) return c != 0xD7 && c != 0xF7;  // Latin letters
-  if (c >= 0x0300 && c <= 0x036F) return true;   // combining marks
+  if (c >= 0x0300 && c <= 0x036F) return true;    // combining marks
   if (c >= 0x0370 && c <= 0x058F) return c != 0x037E && c != 0x0387 && c != 0x055A && c != 0x0589;
   if (c >= 0x0600 && c <= 0x06FF) {
-    if (c >= 0x0610 && c <= 0x061A) return true;                // marks
-    if (c >= 0x0620 && c <= 0x065F) return true;                // letters and marks
-    if (c >= 0x0660 && c <= 0x0669) return true;                // Arabic-Indic digits
-    if (c >= 0x066E && c <= 0x06D3) return true;                // letters (Persian ones too)
+    if (c >= 0x0610 && c <= 0x061A) return true;  // marks
+    if (c >= 0x0620 && c <= 0x065F) return true;  // letters and marks
+    if (c >= 0x0660 && c <= 0x0669) return true;  // Arabic-Indic digits
+    if (c >= 0x066E && c <= 0x06D3) return true;  // letters (Persian ones too)
     if (c == 0x06D5) return true;
     if (c >= 0x06D6 && c <= 0x06DC) return true;
     if (c >= 0x06DF && c <= 0x06E8) return true;
-    if (c >= 0x06EA && c <= 0x06FC) return true;                // marks, letters, Persian digits
+    if (c >= 0x06EA && c <= 0x06FC) return true;  // marks, letters, Persian digits
     if (c == 0x06FF) return true;
-    return false;                                               // punctuation and signs
+    return false;  // punctuation and signs
   }
   if (c == 0x200C || c == 0x200D) return false;
   if (c >= 0x2000 && c <= 0x2BFF) return c == 0x203F || c == 0x2040 || c == 0x2054;
@@ -111,13 +114,14 @@ const std::array<Helper::Color, 7> Helper::colors = {{
     {0.61f, 0.15f, 0.69f, 1.0f},
 }};
 
-const std::array<std::string_view, 10> Helper::nums = {"اول", "دوم", "سوم", "چهارم", "پنجم",
-                                                       "ششم", "هفتم", "هشتم", "نهم", "دهم"};
+const std::array<std::string_view, 10> Helper::nums = {"اول", "دوم",  "سوم",  "چهارم", "پنجم",
+                                                       "ششم", "هفتم", "هشتم", "نهم",   "دهم"};
 
 std::string Helper::SeparatNumber(std::int64_t number) {
   const bool negative = number < 0;
   // Works on the magnitude as unsigned so the smallest value has one too.
-  std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(number) : static_cast<std::uint64_t>(number);
+  std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(number) : static_cast<std::uint64_t>(number);
   std::string digits = std::to_string(magnitude);
   std::string out;
   out.reserve(digits.size() + digits.size() / 3 + 1);

@@ -30,7 +30,7 @@ struct ConfigModel {
   std::string prizeDaily;
   int changeOfferGame = 0;
   int maxAliveTime = 0;
-  int maxActiveGames = 0;  // limit on running matches
+  int maxActiveGames = 0;                             // limit on running matches
   std::vector<int> costOfChangingMiniGameSuggestion;  // indexed by suggestion step
   std::string bannerUrl;
   std::string bannerLink;

@@ -40,8 +40,8 @@ struct ProductModel {
   int id = 0;
   std::string name;
   std::string icon;
-  std::string strItems;                            // JSON text of a ProductItemsModel
-  std::optional<ProductItemsModel> itemsObjects;   // its decoded form, filled by the store
+  std::string strItems;                           // JSON text of a ProductItemsModel
+  std::optional<ProductItemsModel> itemsObjects;  // its decoded form, filled by the store
   int price = 0;
   bool priceType = false;  // true: priced in coins
   int list = 0;            // shelf number

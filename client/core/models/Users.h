@@ -86,7 +86,10 @@ struct UserModel {
 
   UserModel() = default;
   UserModel(std::string username_, std::string password_, std::string email_, std::string phone_)
-      : username(std::move(username_)), password(std::move(password_)), email(std::move(email_)), phone(std::move(phone_)) {}
+      : username(std::move(username_)),
+        password(std::move(password_)),
+        email(std::move(email_)),
+        phone(std::move(phone_)) {}
 
   // Case-insensitive comparison of user names; false when either is missing.
   bool IsSameUser(std::string_view name) const;

@@ -46,7 +46,8 @@ constexpr std::int64_t kTicksPerDay = 86400 * DateTime::kTicksPerSecond;
 
 DateTime DateTime::UtcNow() {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const auto ticks = std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>>(now);
+  const auto ticks =
+      std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>>(now);
   return DateTime{kUnixEpochTicks + ticks.count(), true};
 }
 
@@ -86,19 +87,20 @@ std::string DateTime::ToIso() const {
   const std::int64_t secs = rest / kTicksPerSecond;
   const std::int64_t frac = rest % kTicksPerSecond;
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%07lld%s",
-                static_cast<long long>(y), m, d, static_cast<long long>(secs / 3600),
-                static_cast<long long>(secs / 60 % 60), static_cast<long long>(secs % 60),
-                static_cast<long long>(frac), utc ? "Z" : "");
+  std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%07lld%s", static_cast<long long>(y),
+                m, d, static_cast<long long>(secs / 3600), static_cast<long long>(secs / 60 % 60),
+                static_cast<long long>(secs % 60), static_cast<long long>(frac), utc ? "Z" : "");
   return buf;
 }
 
 bool DateTime::Parse(std::string_view s, DateTime& out) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+    s.remove_suffix(1);
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  if (!Digits(s, 0, 4, year) || s.size() < 10 || s[4] != '-' || !Digits(s, 5, 2, month) ||
-      s[7] != '-' || !Digits(s, 8, 2, day))
+  if (!Digits(s, 0, 4, year) || s.size() < 10 || s[4] != '-' || !Digits(s, 5, 2, month) || s[7] != '-' ||
+      !Digits(s, 8, 2, day))
     return false;
   if (month < 1 || month > 12 || day < 1 || day > 31) return false;
   std::size_t pos = 10;
@@ -108,7 +110,8 @@ bool DateTime::Parse(std::string_view s, DateTime& out) {
   if (pos < s.size()) {
     if (s[pos] != 'T' && s[pos] != ' ') return false;
     ++pos;
-    if (!Digits(s, pos, 2, hour) || pos + 2 >= s.size() || s[pos + 2] != ':' || !Digits(s, pos + 3, 2, minute))
+    if (!Digits(s, pos, 2, hour) || pos + 2 >= s.size() || s[pos + 2] != ':' ||
+        !Digits(s, pos + 3, 2, minute))
       return false;
     pos += 5;
     if (pos < s.size() && s[pos] == ':') {

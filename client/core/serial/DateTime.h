@@ -19,8 +19,8 @@ struct DateTime {
 
   static DateTime UtcNow();
   static DateTime FromUnixSeconds(std::int64_t seconds, bool utc = true);
-  static DateTime FromCivil(int year, int month, int day, int hour = 0, int minute = 0,
-                            int second = 0, std::int64_t fractionTicks = 0, bool utc = true);
+  static DateTime FromCivil(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                            std::int64_t fractionTicks = 0, bool utc = true);
   std::chrono::system_clock::time_point ToSystem() const;
   std::int64_t ToUnixSeconds() const;
 

@@ -7,19 +7,27 @@ namespace Zekora::Serial::detail {
 
 std::string JsonTypeName(const nlohmann::json& j) {
   switch (j.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::object: return "an object";
-    case nlohmann::json::value_t::array: return "an array";
-    case nlohmann::json::value_t::string: return "a string";
-    case nlohmann::json::value_t::boolean: return "a boolean";
+    case nlohmann::json::value_t::null:
+      return "null";
+    case nlohmann::json::value_t::object:
+      return "an object";
+    case nlohmann::json::value_t::array:
+      return "an array";
+    case nlohmann::json::value_t::string:
+      return "a string";
+    case nlohmann::json::value_t::boolean:
+      return "a boolean";
     case nlohmann::json::value_t::number_integer:
     case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_float: return "a number";
-    default: return "an unexpected value";
+    case nlohmann::json::value_t::number_float:
+      return "a number";
+    default:
+      return "an unexpected value";
   }
 }
 
-bool JsonToInt(const nlohmann::json& j, std::int64_t min, std::int64_t max, std::int64_t& out, std::string& error) {
+bool JsonToInt(const nlohmann::json& j, std::int64_t min, std::int64_t max, std::int64_t& out,
+               std::string& error) {
   bool ok = false;
   std::int64_t v = 0;
   if (j.is_number_integer() && !j.is_number_unsigned()) {
@@ -31,7 +39,8 @@ bool JsonToInt(const nlohmann::json& j, std::int64_t min, std::int64_t max, std:
     v = static_cast<std::int64_t>(u);
   } else if (j.is_number_float()) {
     const double d = j.get<double>();
-    ok = std::isfinite(d) && d == std::trunc(d) && d >= static_cast<double>(min) && d <= static_cast<double>(max);
+    ok = std::isfinite(d) && d == std::trunc(d) && d >= static_cast<double>(min) &&
+         d <= static_cast<double>(max);
     if (ok) v = static_cast<std::int64_t>(d);
   } else if (j.is_string()) {
     ok = ParseInt(j.get_ref<const std::string&>(), v);
@@ -50,7 +59,7 @@ bool JsonToFloat(const nlohmann::json& j, float& out, std::string& error) {
     // Beyond the float range the value becomes an infinity (a plain cast would be undefined).
     const double d = j.get<double>();
     constexpr double kMax = std::numeric_limits<float>::max();
-    out = d > kMax ? std::numeric_limits<float>::infinity()
+    out = d > kMax    ? std::numeric_limits<float>::infinity()
           : d < -kMax ? -std::numeric_limits<float>::infinity()
                       : static_cast<float>(d);
     return true;

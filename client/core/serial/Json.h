@@ -27,7 +27,8 @@ namespace Zekora::Serial {
 
 namespace detail {
 
-bool JsonToInt(const nlohmann::json& j, std::int64_t min, std::int64_t max, std::int64_t& out, std::string& error);
+bool JsonToInt(const nlohmann::json& j, std::int64_t min, std::int64_t max, std::int64_t& out,
+               std::string& error);
 bool JsonToFloat(const nlohmann::json& j, float& out, std::string& error);
 bool JsonToBool(const nlohmann::json& j, bool& out, std::string& error);
 bool JsonToText(const nlohmann::json& j, std::string& out, std::string& error);
@@ -108,7 +109,8 @@ bool Read(const nlohmann::json& j, T& out, std::string& error) {
       }
       Item item{};
       if (!Read(element, item, error)) {
-        error = "[" + std::to_string(i) + "]" + (error.empty() || error[0] == '.' || error[0] == '[' ? "" : ": ") + error;
+        error = "[" + std::to_string(i) + "]" +
+                (error.empty() || error[0] == '.' || error[0] == '[' ? "" : ": ") + error;
         return false;
       }
       out.push_back(std::move(item));
@@ -126,7 +128,6 @@ bool Read(const nlohmann::json& j, T& out, std::string& error) {
     return reader.ok;
   }
 }
-
 
 template <class T>
 nlohmann::json Write(const T& value);

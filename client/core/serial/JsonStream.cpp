@@ -6,14 +6,20 @@ namespace Zekora::Serial::detail::stream {
 
 const char* KindName(Value::Kind kind) {
   switch (kind) {
-    case Value::Null: return "null";
-    case Value::Bool: return "a boolean";
+    case Value::Null:
+      return "null";
+    case Value::Bool:
+      return "a boolean";
     case Value::Int:
     case Value::UInt:
-    case Value::Float: return "a number";
-    case Value::Text: return "a string";
-    case Value::Object: return "an object";
-    case Value::Array: return "an array";
+    case Value::Float:
+      return "a number";
+    case Value::Text:
+      return "a string";
+    case Value::Object:
+      return "an object";
+    case Value::Array:
+      return "an array";
   }
   return "an unexpected value";
 }
@@ -24,9 +30,15 @@ std::string Expected(const char* what, Value::Kind got) {
 
 bool ToBool(const Value& v, bool& out, std::string& error) {
   switch (v.kind) {
-    case Value::Bool: out = v.b; return true;
-    case Value::Int: out = v.i != 0; return true;
-    case Value::UInt: out = v.u != 0; return true;
+    case Value::Bool:
+      out = v.b;
+      return true;
+    case Value::Int:
+      out = v.i != 0;
+      return true;
+    case Value::UInt:
+      out = v.u != 0;
+      return true;
     case Value::Text:
       if (*v.text == "true" || *v.text == "True") {
         out = true;
@@ -37,7 +49,8 @@ bool ToBool(const Value& v, bool& out, std::string& error) {
         return true;
       }
       break;
-    default: break;
+    default:
+      break;
   }
   error = Expected("a boolean", v.kind);
   return false;
@@ -60,8 +73,11 @@ bool ToInt(const Value& v, std::int64_t min, std::int64_t max, std::int64_t& out
            v.d <= static_cast<double>(max);
       if (ok) n = static_cast<std::int64_t>(v.d);
       break;
-    case Value::Text: ok = ParseInt(*v.text, n); break;
-    default: break;
+    case Value::Text:
+      ok = ParseInt(*v.text, n);
+      break;
+    default:
+      break;
   }
   if (!ok || n < min || n > max) {
     error = ok ? std::string("integer out of range") : Expected("an integer", v.kind);
@@ -74,17 +90,25 @@ bool ToInt(const Value& v, std::int64_t min, std::int64_t max, std::int64_t& out
 bool ToFloat(const Value& v, float& out, std::string& error) {
   double d = 0;
   switch (v.kind) {
-    case Value::Int: d = static_cast<double>(v.i); break;
-    case Value::UInt: d = static_cast<double>(v.u); break;
-    case Value::Float: d = v.d; break;
+    case Value::Int:
+      d = static_cast<double>(v.i);
+      break;
+    case Value::UInt:
+      d = static_cast<double>(v.u);
+      break;
+    case Value::Float:
+      d = v.d;
+      break;
     case Value::Text:
       if (ParseFloat(*v.text, out)) return true;
       [[fallthrough]];
-    default: error = Expected("a number", v.kind); return false;
+    default:
+      error = Expected("a number", v.kind);
+      return false;
   }
   // Beyond the float range the value becomes an infinity (a plain cast would be undefined).
   constexpr double kMax = std::numeric_limits<float>::max();
-  out = d > kMax ? std::numeric_limits<float>::infinity()
+  out = d > kMax    ? std::numeric_limits<float>::infinity()
         : d < -kMax ? -std::numeric_limits<float>::infinity()
                     : static_cast<float>(d);
   return true;
@@ -92,12 +116,24 @@ bool ToFloat(const Value& v, float& out, std::string& error) {
 
 bool ToText(const Value& v, std::string& out, std::string& error) {
   switch (v.kind) {
-    case Value::Text: out = std::move(*v.text); return true;
-    case Value::Bool: out = v.b ? "true" : "false"; return true;
-    case Value::Int: out = std::to_string(v.i); return true;
-    case Value::UInt: out = std::to_string(v.u); return true;
-    case Value::Float: out = nlohmann::json(v.d).dump(); return true;
-    default: error = Expected("a string", v.kind); return false;
+    case Value::Text:
+      out = std::move(*v.text);
+      return true;
+    case Value::Bool:
+      out = v.b ? "true" : "false";
+      return true;
+    case Value::Int:
+      out = std::to_string(v.i);
+      return true;
+    case Value::UInt:
+      out = std::to_string(v.u);
+      return true;
+    case Value::Float:
+      out = nlohmann::json(v.d).dump();
+      return true;
+    default:
+      error = Expected("a string", v.kind);
+      return false;
   }
 }
 
@@ -174,7 +210,8 @@ bool ReadString(const char*& p, const char* e, std::string& s) {
         ++p;
         continue;
       }
-      const std::size_t n = Utf8Length(reinterpret_cast<const unsigned char*>(p), reinterpret_cast<const unsigned char*>(e));
+      const std::size_t n =
+          Utf8Length(reinterpret_cast<const unsigned char*>(p), reinterpret_cast<const unsigned char*>(e));
       if (n == 0) return false;
       p += n;
     }
@@ -188,14 +225,30 @@ bool ReadString(const char*& p, const char* e, std::string& s) {
     ++p;
     if (p == e) return false;
     switch (*p++) {
-      case '"': s += '"'; break;
-      case '\\': s += '\\'; break;
-      case '/': s += '/'; break;
-      case 'b': s += '\b'; break;
-      case 'f': s += '\f'; break;
-      case 'n': s += '\n'; break;
-      case 'r': s += '\r'; break;
-      case 't': s += '\t'; break;
+      case '"':
+        s += '"';
+        break;
+      case '\\':
+        s += '\\';
+        break;
+      case '/':
+        s += '/';
+        break;
+      case 'b':
+        s += '\b';
+        break;
+      case 'f':
+        s += '\f';
+        break;
+      case 'n':
+        s += '\n';
+        break;
+      case 'r':
+        s += '\r';
+        break;
+      case 't':
+        s += '\t';
+        break;
       case 'u': {
         unsigned cp = 0;
         if (!ReadHex4(p, e, cp)) return false;
@@ -210,12 +263,15 @@ bool ReadString(const char*& p, const char* e, std::string& s) {
         AppendUtf8(s, cp);
         break;
       }
-      default: return false;
+      default:
+        return false;
     }
   }
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // A number by the JSON grammar; whole numbers that fit stay integers.
 bool ReadNumber(const char*& p, const char* e, Value& v) {

@@ -68,9 +68,9 @@ struct Frame {
   void* target = nullptr;
   const RecordTable* table = nullptr;
   const ListOps* list = nullptr;
-  std::size_t expect = 0;        // record: index of the member expected next
-  std::size_t items = 0;         // list: items seen so far
-  const char* key = nullptr;     // record: key of the member being read
+  std::size_t expect = 0;         // record: index of the member expected next
+  std::size_t items = 0;          // list: items seen so far
+  const char* key = nullptr;      // record: key of the member being read
   const Ops* valueOps = nullptr;  // record: where the value after the key goes (none: skipped)
   void* valueTarget = nullptr;
 };
@@ -245,7 +245,8 @@ const Ops& OpsOf() {
 class Filler {
  public:
   using json = nlohmann::json;
-  Filler(const Ops& rootOps, void* root, std::string& error) : rootOps_(rootOps), root_(root), error_(error) {}
+  Filler(const Ops& rootOps, void* root, std::string& error)
+      : rootOps_(rootOps), root_(root), error_(error) {}
 
   bool shapeError() const { return shapeError_; }
 

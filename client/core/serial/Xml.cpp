@@ -9,10 +9,18 @@ void AppendEscaped(std::string& out, std::string_view text) {
     const char* rep = nullptr;
     char buf[8];
     switch (c) {
-      case '&': rep = "&amp;"; break;
-      case '<': rep = "&lt;"; break;
-      case '>': rep = "&gt;"; break;
-      case '\r': rep = "&#xD;"; break;  // kept: a bare carriage return would be read as a line feed
+      case '&':
+        rep = "&amp;";
+        break;
+      case '<':
+        rep = "&lt;";
+        break;
+      case '>':
+        rep = "&gt;";
+        break;
+      case '\r':
+        rep = "&#xD;";
+        break;  // kept: a bare carriage return would be read as a line feed
       default:
         if (c < 0x20 && c != '\t' && c != '\n') {
           static const char* hex = "0123456789ABCDEF";
@@ -46,7 +54,9 @@ bool IsNil(const pugi::xml_node& node) {
   return false;
 }
 
-const char* NodeText(const pugi::xml_node& node) { return node.child_value(); }
+const char* NodeText(const pugi::xml_node& node) {
+  return node.child_value();
+}
 
 std::string DescribeBadValue(const pugi::xml_node& node, const char* what) {
   std::string path;

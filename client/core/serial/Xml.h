@@ -95,8 +95,10 @@ class XmlOut {
     } else if constexpr (std::is_same_v<T, DateTime>) {
       Leaf(name, value.ToIso());
     } else if constexpr (std::is_same_v<T, std::optional<int>>) {
-      if (value) Write(name, *value, keepEmpty);
-      else Nil(name);
+      if (value)
+        Write(name, *value, keepEmpty);
+      else
+        Nil(name);
     } else if constexpr (IsOptional<T>::value) {
       if (value) Write(name, *value, keepEmpty);
     } else if constexpr (IsVector<T>::value) {
@@ -113,8 +115,10 @@ class XmlOut {
       out_ += '>';
       ++depth_;
       for (const auto& element : value) {
-        if constexpr (std::is_same_v<Item, bool>) Write(item, static_cast<bool>(element), true);
-        else Write(item, element, true);
+        if constexpr (std::is_same_v<Item, bool>)
+          Write(item, static_cast<bool>(element), true);
+        else
+          Write(item, element, true);
       }
       --depth_;
       Indent();
@@ -175,7 +179,8 @@ class XmlIn {
       return true;
     } else if constexpr (std::is_same_v<T, int> || std::is_same_v<T, std::int16_t>) {
       std::int64_t v = 0;
-      if (!ParseInt(NodeText(node), v) || v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
+      if (!ParseInt(NodeText(node), v) || v < std::numeric_limits<T>::min() ||
+          v > std::numeric_limits<T>::max())
         return Fail(node, "an integer");
       out = static_cast<T>(v);
       return true;
@@ -308,8 +313,9 @@ std::string ToXml(const T& root, const char* rootName) {
   out.reserve(lastSize.load(std::memory_order_relaxed) + 1024);
   out += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<";
   out += rootName;
-  out += " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
-         " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"";
+  out +=
+      " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
+      " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"";
   const std::size_t mark = out.size();
   out += '>';
   detail::XmlOut w(out);

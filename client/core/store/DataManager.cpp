@@ -8,10 +8,13 @@ using Zekora::Models::GameData;
 
 void DataManager::SetDataFolder(const std::string& folder) {
   folder_ = folder;
-  GameData::path = folder.empty() ? std::string("data.xml") : folder + (folder.back() == '/' ? "" : "/") + "data.xml";
+  GameData::path =
+      folder.empty() ? std::string("data.xml") : folder + (folder.back() == '/' ? "" : "/") + "data.xml";
 }
 
-const std::string& DataManager::DataFolder() { return folder_; }
+const std::string& DataManager::DataFolder() {
+  return folder_;
+}
 
 bool DataManager::SetDb(GameData data) {
   gameData = std::move(data);
@@ -23,7 +26,9 @@ bool DataManager::SetDb(GameData data) {
   return true;
 }
 
-bool DataManager::ResetDb() { return SetDb(GameData{}); }
+bool DataManager::ResetDb() {
+  return SetDb(GameData{});
+}
 
 void DataManager::LoadAtStart() {
   GameData loaded;

@@ -15,7 +15,8 @@ double ExtraDataPause(int failures) {
   return std::min(pause, kExtraDataLongestPause);
 }
 
-engine::Sequence ExtraDataSequence(engine::Node* owner, std::string key, std::string value, std::string type) {
+engine::Sequence ExtraDataSequence(engine::Node* owner, std::string key, std::string value,
+                                   std::string type) {
   for (int failures = 1;; ++failures) {
     const FormSender& send = CurrentFormSender();
     if (!send) {
@@ -23,7 +24,8 @@ engine::Sequence ExtraDataSequence(engine::Node* owner, std::string key, std::st
       co_return;
     }
     auto reply = std::make_shared<std::optional<FormReply>>();
-    FormRequest request{kAddExtraDataPath, type == "add" ? "POST" : "PUT", true, {{"key", key}, {"value", value}}};
+    FormRequest request{
+        kAddExtraDataPath, type == "add" ? "POST" : "PUT", true, {{"key", key}, {"value", value}}};
     send(owner, std::move(request), [reply](FormReply r) { *reply = std::move(r); });
     if (!reply->has_value()) {
       // A named condition: a lambda capturing by value written inside the co_await

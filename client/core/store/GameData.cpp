@@ -8,7 +8,9 @@ namespace Zekora::Models {
 
 std::string GameData::path;
 
-std::string GameData::ToXmlText() const { return Serial::ToXml(*this, "GameData"); }
+std::string GameData::ToXmlText() const {
+  return Serial::ToXml(*this, "GameData");
+}
 
 bool GameData::Save(std::string* error) const {
   std::string why;

@@ -34,7 +34,7 @@ struct GameData {
   std::vector<MiniGameTypeModel> miniGameTypes;
   std::vector<std::string> gameRules;  // empty: the initial data has never loaded
   std::vector<SavedMiniGameAverageModel> savedMiniGameAverage;
-  std::vector<int> friendlyGames;  // friendly matches already announced
+  std::vector<int> friendlyGames;                       // friendly matches already announced
   std::vector<std::vector<AvatarItemModel>> AvatarObj;  // one inner list per avatar part
 
   // Writes the whole object to `path`, replacing the file only once the new text is safely on
@@ -49,9 +49,11 @@ struct GameData {
   // Marks one server-kept flag of the user (value "true", type "add" in practice), resending
   // after a growing pause until the server accepts it; it ends silently with `owner`.
   template <class Owner>
-  static void ChangeExtraData(Owner* owner, const std::string& key, const std::string& value, const std::string& type) {
+  static void ChangeExtraData(Owner* owner, const std::string& key, const std::string& value,
+                              const std::string& type) {
     if (owner == nullptr || owner->world() == nullptr) return;
-    owner->world()->StartSequence(owner, Store::ExtraDataSequence(owner, key, value, type), "add extra data " + key);
+    owner->world()->StartSequence(owner, Store::ExtraDataSequence(owner, key, value, type),
+                                  "add extra data " + key);
   }
 
   // The first catalogue entry whose id equals `id`, or whose brain type and mini-game type both

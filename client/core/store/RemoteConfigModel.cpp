@@ -9,7 +9,8 @@ namespace {
 
 bool ToInt(std::string_view text, int& out) {
   std::int64_t v = 0;
-  if (!Serial::ParseInt(text, v) || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+  if (!Serial::ParseInt(text, v) || v < std::numeric_limits<int>::min() ||
+      v > std::numeric_limits<int>::max())
     return false;
   out = static_cast<int>(v);
   return true;

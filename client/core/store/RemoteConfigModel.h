@@ -27,16 +27,21 @@ struct RemoteConfigModel {
     const char* property;
   };
   static constexpr RemoteKey kRemoteKeys[] = {
-      {"start_coin", "1000", "startCoin"},         {"games_order", "no_order", "miniGamesOrder"},
-      {"game_tutoril", "with_text", "miniGamesTutorial"}, {"freeze_time", "a", "freezeTime"},
-      {"product_item", "a", "productItems"},       {"bot_method", "new", "botMethod"},
-      {"tutorial_typ", "new", "tutorialType"},     {"age_classify", "false", "ageClassify"},
+      {"start_coin", "1000", "startCoin"},
+      {"games_order", "no_order", "miniGamesOrder"},
+      {"game_tutoril", "with_text", "miniGamesTutorial"},
+      {"freeze_time", "a", "freezeTime"},
+      {"product_item", "a", "productItems"},
+      {"bot_method", "new", "botMethod"},
+      {"tutorial_typ", "new", "tutorialType"},
+      {"age_classify", "false", "ageClassify"},
       {"scoring_type", "0", "scoringMethod"},
   };
 
   // Reads the nine values through `lookup(key, defaultText)`. Integers that do not parse keep
   // the default; `ageClassify` is true exactly for the text "true".
-  static RemoteConfigModel FromRemote(const std::function<std::string(std::string_view, std::string_view)>& lookup);
+  static RemoteConfigModel FromRemote(
+      const std::function<std::string(std::string_view, std::string_view)>& lookup);
 
   // The property's value as text ("1000", "no_order", "true"), or empty for an unknown name.
   std::string GetProperty(std::string_view property) const;

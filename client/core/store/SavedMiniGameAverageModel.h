@@ -15,8 +15,11 @@ struct SavedMiniGameAverageModel {
   std::vector<MiniGameTypeModel> miniGameAverages;
 
   SavedMiniGameAverageModel() = default;
-  SavedMiniGameAverageModel(std::string username_, std::string validDate_, std::vector<MiniGameTypeModel> averages)
-      : username(std::move(username_)), validDate(std::move(validDate_)), miniGameAverages(std::move(averages)) {}
+  SavedMiniGameAverageModel(std::string username_, std::string validDate_,
+                            std::vector<MiniGameTypeModel> averages)
+      : username(std::move(username_)),
+        validDate(std::move(validDate_)),
+        miniGameAverages(std::move(averages)) {}
 
   template <class S, class V>
   static void Visit(S& s, V& v) {

@@ -7,6 +7,8 @@ FormSender& CurrentFormSender() {
   return sender;
 }
 
-void SetFormSender(FormSender sender) { CurrentFormSender() = std::move(sender); }
+void SetFormSender(FormSender sender) {
+  CurrentFormSender() = std::move(sender);
+}
 
 }  // namespace Zekora::Store

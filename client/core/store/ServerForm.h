@@ -31,7 +31,8 @@ struct FormReply {
 
 // Sends `request` as a request owned by `owner` and calls `done` once with the outcome; `done`
 // is never called when the owner went away first.
-using FormSender = std::function<void(engine::Node* owner, FormRequest request, std::function<void(FormReply)> done)>;
+using FormSender =
+    std::function<void(engine::Node* owner, FormRequest request, std::function<void(FormReply)> done)>;
 
 // The sender in use; empty until one is installed.
 FormSender& CurrentFormSender();
@@ -47,7 +48,9 @@ void UseRequestRunner() {
     for (auto& [key, value] : request.fields) runner.data.AddField(key, value);
     runner.Request(
         owner, request.path, request.method, request.needToken,
-        [done](long long code, Models::IQModel) { done(FormReply{true, code, ""}); },
+        [done](long long code, Models::IQModel) {
+          done(FormReply{true, code, ""});
+        },
         [done](long long code, std::string error, std::optional<Models::IQModel>) {
           done(FormReply{false, code, std::move(error)});
         });

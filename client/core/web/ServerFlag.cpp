@@ -13,7 +13,8 @@ std::string CheckAddress(const std::string& url) {
     if (url.rfind(scheme, 0) != 0) continue;
     std::string_view rest = std::string_view(url).substr(scheme.size());
     if (rest.empty() || rest.front() == '/' || rest.front() == ':') return "--server needs a host: " + url;
-    if (rest.find_first_of(" \t\r\n?#") != std::string_view::npos) return "--server takes a bare address: " + url;
+    if (rest.find_first_of(" \t\r\n?#") != std::string_view::npos)
+      return "--server takes a bare address: " + url;
     return {};
   }
   return "--server needs an http:// or https:// address: " + url;

@@ -4,12 +4,14 @@
 
 #include "client/core/serial/Json.h"
 #include "client/core/store/DataManager.h"
-#include "client/shell/HomeController.h"
 #include "client/platform/http/FramePump.h"
+#include "client/shell/HomeController.h"
 
 namespace Zekora::Web {
 
-void WebService::EnsurePumped(engine::World& world) { Platform::PollEachFrame(world, Http()); }
+void WebService::EnsurePumped(engine::World& world) {
+  Platform::PollEachFrame(world, Http());
+}
 
 void WebService::FetchRemoteConfigs(engine::World& world, Platform::LocalAnalyticsService& analytics) {
   std::string override = CurrentServerOverride();
@@ -21,9 +23,8 @@ void WebService::FetchRemoteConfigs(engine::World& world, Platform::LocalAnalyti
 Platform::ImageLoader& WebService::Images() {
   // One loader for the whole run: one memory cache, and one download per address however
   // many screens ask for it.
-  static Platform::ImageLoader loader(Http(), std::filesystem::path(
-                                                  Project::Common::Controllers::DataManager::DataFolder()) /
-                                                  "images");
+  static Platform::ImageLoader loader(
+      Http(), std::filesystem::path(Project::Common::Controllers::DataManager::DataFolder()) / "images");
   return loader;
 }
 

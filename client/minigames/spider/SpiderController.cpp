@@ -27,9 +27,8 @@ bool Has(const std::vector<std::vector<int>>& cobweb, int gap, int level) {
 }
 }  // namespace
 
-std::vector<SpiderController::PathPoint> SpiderController::FindTruePath(int numOfVertLine,
-                                                                       const std::vector<std::vector<int>>& cobweb,
-                                                                       int spiderPosition, int maxPosition) {
+std::vector<SpiderController::PathPoint> SpiderController::FindTruePath(
+    int numOfVertLine, const std::vector<std::vector<int>>& cobweb, int spiderPosition, int maxPosition) {
   std::vector<PathPoint> path;
   int p = spiderPosition;
   for (int k = 0; k < maxPosition; ++k) {
@@ -192,8 +191,8 @@ void SpiderController::VerifyAnswer(int buttonIndex) {
   if (tapped != nullptr) falseObjs.push_back(tapped);
   Models::SpiderModel model = *question;
   std::vector<Vec2> points;
-  for (const PathPoint& p : FindTruePath(static_cast<int>(model.cobwebPositions.size()) + 1, model.cobwebPositions,
-                                         model.spiderPosition, model.maxPositions))
+  for (const PathPoint& p : FindTruePath(static_cast<int>(model.cobwebPositions.size()) + 1,
+                                         model.cobwebPositions, model.spiderPosition, model.maxPositions))
     points.push_back(MarkerPosition(p.thread, p.marker));
   SubmitQuestionAnswer(buttonIndex == model.trueAnswer, trueObjs, falseObjs, at, allInstances, 1.5f);
   Run(Walk(std::move(points)), "spider walk");

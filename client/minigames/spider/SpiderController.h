@@ -3,9 +3,9 @@
 // walks down its thread, crossing every whole strand it meets; the player taps the thread
 // where it will end.
 #include <array>
-#include <string>
 #include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "client/core/models/MiniGames.h"

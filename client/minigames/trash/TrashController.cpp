@@ -32,7 +32,8 @@ TrashController::BinSplit TrashController::SplitBins(const std::vector<int>& cat
   return split;
 }
 
-std::optional<int> TrashController::NearestBin(Vec2 piece, const std::vector<BinPlace>& places, float maxDistance) {
+std::optional<int> TrashController::NearestBin(Vec2 piece, const std::vector<BinPlace>& places,
+                                               float maxDistance) {
   std::optional<int> best;
   float bestDistance = maxDistance;
   for (const BinPlace& b : places) {
@@ -62,10 +63,13 @@ void TrashController::Load(const nlohmann::json& j, engine::LoadContext& ctx) {
   if (it == j.end()) return;
   if (!it->is_array()) ctx.FailAt("trashCategories", "expected a list");
   for (const auto& c : *it)
-    trashCategories.push_back({ctx.String(c, "categoryName"), ctx.Colour(c, "categoryColor", engine::Color::White())});
+    trashCategories.push_back(
+        {ctx.String(c, "categoryName"), ctx.Colour(c, "categoryColor", engine::Color::White())});
 }
 
-Vec2 TrashController::SlotPosition(int i) const { return {0, -stackSpacing * static_cast<float>(i)}; }
+Vec2 TrashController::SlotPosition(int i) const {
+  return {0, -stackSpacing * static_cast<float>(i)};
+}
 
 engine::Node* TrashController::FrontPiece() const {
   size_t i = static_cast<size_t>(CurrentItemInQuestion());
@@ -77,7 +81,8 @@ void TrashController::ConfigureBin(engine::Node* bin, int category) {
   if (category >= 0 && category < static_cast<int>(trashCategories.size())) {
     const auto& c = trashCategories[static_cast<size_t>(category)];
     if (auto* image = bin->GetComponent<engine::Image>()) image->color = c.categoryColor;
-    if (auto* label = bin->Child(0) != nullptr ? bin->Child(0)->GetComponentInChildren<engine::Text>() : nullptr)
+    if (auto* label =
+            bin->Child(0) != nullptr ? bin->Child(0)->GetComponentInChildren<engine::Text>() : nullptr)
       label->SetText(c.categoryName);
   }
   if (auto* button = bin->GetComponent<engine::Button>())
@@ -133,7 +138,8 @@ void TrashController::RenderMiniGame() {
     if (mirrored && bin->Child(0) != nullptr) {
       bin->Child(0)->rect.scale.x = -1;
       // The label inside turns back, so it still reads.
-      if (auto* label = bin->Child(0)->GetComponentInChildren<engine::Text>()) label->node()->rect.scale.x = -1;
+      if (auto* label = bin->Child(0)->GetComponentInChildren<engine::Text>())
+        label->node()->rect.scale.x = -1;
     }
     ConfigureBin(bin, category);
     deletableObjs.push_back(bin);
@@ -172,8 +178,8 @@ void TrashController::VerifyAnswer(int clickedID, engine::Node* recycleBinObj) {
   auto& tw = world()->tweens();
   tw.Scale(recycleBinObj, {1.3f, 0.9f}, 0.3f).SetEase(engine::Ease::InBack);
   tw.Scale(recycleBinObj, {1, 1}, 0.2f).SetEase(engine::Ease::OutBack).SetDelay(0.3f);
-  SubmitQuestionAnswer(clickedID == expected, trueObjs, falseObjs, recycleBinObj->WorldPosition(), deletableObjs,
-                       std::nullopt);
+  SubmitQuestionAnswer(clickedID == expected, trueObjs, falseObjs, recycleBinObj->WorldPosition(),
+                       deletableObjs, std::nullopt);
 }
 
 void TrashController::AnimationChangeItem() {
@@ -216,7 +222,8 @@ void TrashController::AnimationChangeItem() {
   }
   if (auto* group = piece->GetComponent<engine::CanvasGroup>()) group->alpha = 0;
   if (auto* drag = piece->GetComponent<TouchDrag>()) drag->draggable = false;
-  tw.Size(piece, {piece->rect.sizeDelta.x, -stackSpacing}, 0.5f).SetEase(engine::Ease::OutBack)
+  tw.Size(piece, {piece->rect.sizeDelta.x, -stackSpacing}, 0.5f)
+      .SetEase(engine::Ease::OutBack)
       .OnComplete([piece] { piece->Destroy(); });
 }
 

@@ -32,7 +32,8 @@ class AnalyticsService {
                                 const std::string& progression2 = "", const std::string& progression3 = "",
                                 std::optional<int> score = std::nullopt) = 0;
   virtual void ErrorEvent(ErrorSeverity severity, const std::string& message) = 0;
-  virtual void AdEvent(AdAction action, AdType type, const std::string& sdkName, const std::string& placement) = 0;
+  virtual void AdEvent(AdAction action, AdType type, const std::string& sdkName,
+                       const std::string& placement) = 0;
 
   // Named timers measure only the time they were running. Start restarts a timer of the
   // same name; Stop returns the running time in milliseconds and forgets the timer

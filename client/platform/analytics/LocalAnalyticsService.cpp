@@ -1,55 +1,77 @@
 #include "client/platform/analytics/LocalAnalyticsService.h"
 
-#include "engine/core/log.h"
-
 #include <chrono>
 #include <cmath>
 #include <system_error>
 
+#include "engine/core/log.h"
+
 namespace Zekora::Platform {
 
-const char* ToString(ResourceFlow flow) { return flow == ResourceFlow::Source ? "source" : "sink"; }
+const char* ToString(ResourceFlow flow) {
+  return flow == ResourceFlow::Source ? "source" : "sink";
+}
 
 const char* ToString(ProgressionStatus status) {
   switch (status) {
-    case ProgressionStatus::Start: return "start";
-    case ProgressionStatus::Complete: return "complete";
-    case ProgressionStatus::Fail: return "fail";
+    case ProgressionStatus::Start:
+      return "start";
+    case ProgressionStatus::Complete:
+      return "complete";
+    case ProgressionStatus::Fail:
+      return "fail";
   }
   return "unknown";
 }
 
 const char* ToString(ErrorSeverity severity) {
   switch (severity) {
-    case ErrorSeverity::Debug: return "debug";
-    case ErrorSeverity::Info: return "info";
-    case ErrorSeverity::Warning: return "warning";
-    case ErrorSeverity::Error: return "error";
-    case ErrorSeverity::Critical: return "critical";
+    case ErrorSeverity::Debug:
+      return "debug";
+    case ErrorSeverity::Info:
+      return "info";
+    case ErrorSeverity::Warning:
+      return "warning";
+    case ErrorSeverity::Error:
+      return "error";
+    case ErrorSeverity::Critical:
+      return "critical";
   }
   return "unknown";
 }
 
 const char* ToString(AdAction action) {
   switch (action) {
-    case AdAction::Clicked: return "clicked";
-    case AdAction::Show: return "show";
-    case AdAction::FailedShow: return "failed_show";
-    case AdAction::RewardReceived: return "reward_received";
-    case AdAction::Request: return "request";
-    case AdAction::Loaded: return "loaded";
+    case AdAction::Clicked:
+      return "clicked";
+    case AdAction::Show:
+      return "show";
+    case AdAction::FailedShow:
+      return "failed_show";
+    case AdAction::RewardReceived:
+      return "reward_received";
+    case AdAction::Request:
+      return "request";
+    case AdAction::Loaded:
+      return "loaded";
   }
   return "unknown";
 }
 
 const char* ToString(AdType type) {
   switch (type) {
-    case AdType::Video: return "video";
-    case AdType::RewardedVideo: return "rewarded_video";
-    case AdType::Playable: return "playable";
-    case AdType::Interstitial: return "interstitial";
-    case AdType::OfferWall: return "offer_wall";
-    case AdType::Banner: return "banner";
+    case AdType::Video:
+      return "video";
+    case AdType::RewardedVideo:
+      return "rewarded_video";
+    case AdType::Playable:
+      return "playable";
+    case AdType::Interstitial:
+      return "interstitial";
+    case AdType::OfferWall:
+      return "offer_wall";
+    case AdType::Banner:
+      return "banner";
   }
   return "unknown";
 }
@@ -72,7 +94,9 @@ double LocalAnalyticsService::Now() const {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-void LocalAnalyticsService::SetCustomUserId(const std::string& id) { userId_ = id; }
+void LocalAnalyticsService::SetCustomUserId(const std::string& id) {
+  userId_ = id;
+}
 
 void LocalAnalyticsService::SetCustomDimension(int index, const std::string& value) {
   if (index >= 1 && index <= 3) dimensions_[index - 1] = value;
@@ -126,7 +150,8 @@ void LocalAnalyticsService::Rotate() {
   } else {
     std::filesystem::remove(OldLogPath(options_.keptOldFiles), ec);
     for (int n = options_.keptOldFiles - 1; n >= 1; --n) {
-      if (std::filesystem::exists(OldLogPath(n), ec)) std::filesystem::rename(OldLogPath(n), OldLogPath(n + 1), ec);
+      if (std::filesystem::exists(OldLogPath(n), ec))
+        std::filesystem::rename(OldLogPath(n), OldLogPath(n + 1), ec);
     }
     std::filesystem::rename(LogPath(), OldLogPath(1), ec);
   }
@@ -210,11 +235,13 @@ HttpClient::Id LocalAnalyticsService::FetchRemoteConfigs(HttpClient& http, const
   fetchId_ = http.Send(std::move(request), [this](HttpResponse response) {
     fetchClient_ = nullptr;
     if (response.networkError || response.httpError) {
-      engine::LogWarning("Remote config not received: " + std::to_string(response.status) + " " + response.error);
+      engine::LogWarning("Remote config not received: " + std::to_string(response.status) + " " +
+                         response.error);
       return;
     }
     std::string error;
-    if (!remoteConfigs_.ApplyJson(response.body, error)) engine::LogWarning("Remote config not applied: " + error);
+    if (!remoteConfigs_.ApplyJson(response.body, error))
+      engine::LogWarning("Remote config not applied: " + error);
   });
   return fetchId_;
 }

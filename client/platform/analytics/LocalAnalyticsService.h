@@ -9,11 +9,10 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "client/platform/analytics/AnalyticsService.h"
 #include "client/platform/http/HttpClient.h"
@@ -23,10 +22,10 @@ namespace Zekora::Platform {
 class LocalAnalyticsService final : public AnalyticsService {
  public:
   struct Options {
-    std::filesystem::path folder;                 // where the log files live
-    std::uintmax_t maxFileBytes = 1024 * 1024;    // size at which the log is moved aside
-    int keptOldFiles = 3;                         // events.1.jsonl .. events.N.jsonl
-    std::function<double()> clock;                // seconds, for timers; steady clock when empty
+    std::filesystem::path folder;               // where the log files live
+    std::uintmax_t maxFileBytes = 1024 * 1024;  // size at which the log is moved aside
+    int keptOldFiles = 3;                       // events.1.jsonl .. events.N.jsonl
+    std::function<double()> clock;              // seconds, for timers; steady clock when empty
   };
 
   explicit LocalAnalyticsService(Options options);
@@ -37,13 +36,14 @@ class LocalAnalyticsService final : public AnalyticsService {
   void Initialize() override;
 
   void DesignEvent(const std::string& eventId, std::optional<double> value = std::nullopt) override;
-  void ResourceEvent(ResourceFlow flow, const std::string& currency, double amount, const std::string& itemType,
-                     const std::string& itemId) override;
+  void ResourceEvent(ResourceFlow flow, const std::string& currency, double amount,
+                     const std::string& itemType, const std::string& itemId) override;
   void ProgressionEvent(ProgressionStatus status, const std::string& progression1,
                         const std::string& progression2 = "", const std::string& progression3 = "",
                         std::optional<int> score = std::nullopt) override;
   void ErrorEvent(ErrorSeverity severity, const std::string& message) override;
-  void AdEvent(AdAction action, AdType type, const std::string& sdkName, const std::string& placement) override;
+  void AdEvent(AdAction action, AdType type, const std::string& sdkName,
+               const std::string& placement) override;
 
   void StartTimer(const std::string& name) override;
   void PauseTimer(const std::string& name) override;

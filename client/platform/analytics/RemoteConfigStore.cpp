@@ -6,9 +6,9 @@ namespace Zekora::Platform {
 
 const std::vector<std::pair<std::string, std::string>>& RemoteConfigStore::Defaults() {
   static const std::vector<std::pair<std::string, std::string>> defaults = {
-      {"start_coin", "1000"},     {"games_order", "no_order"}, {"game_tutoril", "with_text"},
-      {"freeze_time", "a"},       {"product_item", "a"},       {"bot_method", "new"},
-      {"tutorial_typ", "new"},    {"age_classify", "false"},   {"scoring_type", "0"},
+      {"start_coin", "1000"},  {"games_order", "no_order"}, {"game_tutoril", "with_text"},
+      {"freeze_time", "a"},    {"product_item", "a"},       {"bot_method", "new"},
+      {"tutorial_typ", "new"}, {"age_classify", "false"},   {"scoring_type", "0"},
   };
   return defaults;
 }

@@ -131,7 +131,9 @@ void HttpClient::Abort(Id id) {
   transfers_.erase(it);
 }
 
-bool HttpClient::InFlight(Id id) const { return transfers_.count(id) != 0; }
+bool HttpClient::InFlight(Id id) const {
+  return transfers_.count(id) != 0;
+}
 
 void HttpClient::Poll() {
   auto* multi = static_cast<CURLM*>(multi_);
@@ -165,8 +167,8 @@ void HttpClient::Poll() {
       t.response.status = status;
       if (status >= 400) {
         t.response.httpError = true;
-        t.response.error = t.replyHeaders.statusLine.empty() ? "HTTP " + std::to_string(status)
-                                                         : t.replyHeaders.statusLine;
+        t.response.error =
+            t.replyHeaders.statusLine.empty() ? "HTTP " + std::to_string(status) : t.replyHeaders.statusLine;
       }
     }
     finished.emplace_back(id, std::move(it->second));

@@ -25,12 +25,12 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-  long status = 0;              // 0 when no answer arrived
-  bool networkError = false;    // no answer: refused, unreachable, timed out, cut off
-  bool httpError = false;       // an answer with a status of 400 or more
-  std::string error;            // transport text, or the status line for an HTTP error
-  std::string body;             // body bytes as received
-  HttpHeaders headers;          // reply headers of the final answer
+  long status = 0;            // 0 when no answer arrived
+  bool networkError = false;  // no answer: refused, unreachable, timed out, cut off
+  bool httpError = false;     // an answer with a status of 400 or more
+  std::string error;          // transport text, or the status line for an HTTP error
+  std::string body;           // body bytes as received
+  HttpHeaders headers;        // reply headers of the final answer
 };
 
 class HttpClient {

@@ -16,7 +16,9 @@ std::string EscapeUrl(std::string_view utf8);
 // Name/value fields sent as an application/x-www-form-urlencoded body, in the order added.
 class Form {
  public:
-  void AddField(std::string name, std::string value) { fields_.emplace_back(std::move(name), std::move(value)); }
+  void AddField(std::string name, std::string value) {
+    fields_.emplace_back(std::move(name), std::move(value));
+  }
   void AddField(std::string name, long long value) { AddField(std::move(name), std::to_string(value)); }
   const std::vector<std::pair<std::string, std::string>>& Fields() const { return fields_; }
   bool Empty() const { return fields_.empty(); }

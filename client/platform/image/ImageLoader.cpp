@@ -14,7 +14,9 @@ namespace Zekora::Platform {
 
 namespace {
 
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
 
 // SVG is text: skip a byte-order mark, blanks, the XML declaration, comments and a doctype
 // before the first element, which must be <svg.
@@ -24,7 +26,8 @@ bool LooksLikeSvg(std::string_view s) {
     std::size_t start = s.find_first_not_of(" \t\r\n");
     if (start == std::string_view::npos) return false;
     s.remove_prefix(start);
-    if (StartsWith(s, "<svg")) return s.size() > 4 && (s[4] == ' ' || s[4] == '>' || s[4] == '\n' || s[4] == '\t' || s[4] == '\r');
+    if (StartsWith(s, "<svg"))
+      return s.size() > 4 && (s[4] == ' ' || s[4] == '>' || s[4] == '\n' || s[4] == '\t' || s[4] == '\r');
     std::string_view close;
     if (StartsWith(s, "<?")) {
       close = "?>";
@@ -74,7 +77,9 @@ ImageLoader::~ImageLoader() {
   for (auto& [url, download] : downloads_) http_.Abort(download.id);
 }
 
-std::filesystem::path ImageLoader::CachePath(const std::string& url) const { return folder_ / Sha256Hex(url); }
+std::filesystem::path ImageLoader::CachePath(const std::string& url) const {
+  return folder_ / Sha256Hex(url);
+}
 
 std::shared_ptr<const DownloadedPicture> ImageLoader::FromDisk(const std::string& url) {
   std::filesystem::path file = CachePath(url);
@@ -108,7 +113,8 @@ ImageLoader::Ticket ImageLoader::Load(const std::string& url, Ready onReady) {
     HttpRequest request;
     request.url = url;
     request.timeoutMs = timeoutMs_;
-    it->second.id = http_.Send(std::move(request), [this, url](HttpResponse response) { Finished(url, std::move(response)); });
+    it->second.id = http_.Send(std::move(request),
+                               [this, url](HttpResponse response) { Finished(url, std::move(response)); });
   }
   return ticket;
 }
@@ -134,13 +140,14 @@ void ImageLoader::Finished(const std::string& url, HttpResponse response) {
   Download download = std::move(node.mapped());
 
   if (response.networkError || response.httpError) {
-    engine::LogWarning("Image not loaded: " + url + " (" + std::to_string(response.status) + " " + response.error + ")");
+    engine::LogWarning("Image not loaded: " + url + " (" + std::to_string(response.status) + " " +
+                       response.error + ")");
     return;
   }
   std::string format = SniffPictureFormat(response.body);
   if (format.empty()) {
-    engine::LogWarning("Image not loaded: " + url + " is not a picture (" + std::to_string(response.body.size()) +
-                       " bytes)");
+    engine::LogWarning("Image not loaded: " + url + " is not a picture (" +
+                       std::to_string(response.body.size()) + " bytes)");
     return;
   }
   auto picture = std::make_shared<DownloadedPicture>();

@@ -48,8 +48,8 @@ struct TicketGuard {
   }
 };
 
-engine::Sequence WaitForPicture(ImageLoader* loader, ImageLoader::Ticket ticket, Slot slot, engine::RawImage* target,
-                                float fadeSeconds, std::uint64_t ask) {
+engine::Sequence WaitForPicture(ImageLoader* loader, ImageLoader::Ticket ticket, Slot slot,
+                                engine::RawImage* target, float fadeSeconds, std::uint64_t ask) {
   TicketGuard guard{loader, ticket, target, ask};
   // A named condition: a lambda capturing by value written inside the co_await expression
   // would be destroyed twice by the compiler we build with.
@@ -65,7 +65,8 @@ engine::Sequence WaitForPicture(ImageLoader* loader, ImageLoader::Ticket ticket,
 void ShowPicture(ImageLoader& loader, engine::RawImage* target, const std::string& url, float fadeSeconds) {
   if (target == nullptr || target->node() == nullptr) return;
   auto slot = std::make_shared<std::shared_ptr<const DownloadedPicture>>();
-  ImageLoader::Ticket ticket = loader.Load(url, [slot](std::shared_ptr<const DownloadedPicture> p) { *slot = p; });
+  ImageLoader::Ticket ticket =
+      loader.Load(url, [slot](std::shared_ptr<const DownloadedPicture> p) { *slot = p; });
   if (*slot != nullptr) {
     LatestAsk().erase(target);  // an older ask still on its way must not replace this one
     Put(target, **slot, fadeSeconds);

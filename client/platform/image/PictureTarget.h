@@ -15,6 +15,7 @@ namespace Zekora::Platform {
 // the target's own alpha. A failed or non-picture download leaves the target as it was
 // (the loader logs it). The wait belongs to the target's node and ends silently with it.
 // `loader` must outlive every target it serves.
-void ShowPicture(ImageLoader& loader, engine::RawImage* target, const std::string& url, float fadeSeconds = 0);
+void ShowPicture(ImageLoader& loader, engine::RawImage* target, const std::string& url,
+                 float fadeSeconds = 0);
 
 }  // namespace Zekora::Platform

@@ -17,7 +17,9 @@ HeadlessBackend::FramePainter& Painter() {
 }
 }  // namespace
 
-void HeadlessBackend::SetFramePainter(FramePainter painter) { Painter() = std::move(painter); }
+void HeadlessBackend::SetFramePainter(FramePainter painter) {
+  Painter() = std::move(painter);
+}
 
 bool HeadlessBackend::Screenshot(const std::string& pngPath, std::string& error) {
   if (!Painter()) {

@@ -93,7 +93,8 @@ Mesh Filled(const Rect& r, FillMethod method, float amount, int origin, bool clo
   float sweep = amount * 2 * kPi;
   float dir = clockwise ? -1.f : 1.f;
   std::vector<float> steps{0.f};  // angles travelled from the start
-  const float corners[4] = {std::atan2(hh, hw), std::atan2(hh, -hw), std::atan2(-hh, -hw), std::atan2(-hh, hw)};
+  const float corners[4] = {std::atan2(hh, hw), std::atan2(hh, -hw), std::atan2(-hh, -hw),
+                            std::atan2(-hh, hw)};
   for (float a : corners) {
     float d = std::fmod((a - start) * dir + 4 * kPi, 2 * kPi);
     if (d > 0 && d < sweep) steps.push_back(d);
@@ -103,7 +104,8 @@ Mesh Filled(const Rect& r, FillMethod method, float amount, int origin, bool clo
   auto boundary = [&](float travelled) {
     float a = start + dir * travelled;
     float cs = std::cos(a), sn = std::sin(a);
-    float t = std::min(std::abs(cs) > 1e-6f ? hw / std::abs(cs) : 1e9f, std::abs(sn) > 1e-6f ? hh / std::abs(sn) : 1e9f);
+    float t = std::min(std::abs(cs) > 1e-6f ? hw / std::abs(cs) : 1e9f,
+                       std::abs(sn) > 1e-6f ? hh / std::abs(sn) : 1e9f);
     return At(r, c.x + cs * t, c.y + sn * t);
   };
   m.vertices.push_back(At(r, c.x, c.y));
@@ -122,9 +124,12 @@ Color GradientAt(const DrawCommand& c, Vec2 p) {
   float down = r.h != 0 ? std::clamp(1 - (p.y - r.y) / r.h, 0.f, 1.f) : 0;  // 0 at the top
   const Color* g = c.gradientColors;
   switch (c.gradient) {
-    case GradientKind::Horizontal: return Lerp(g[0], g[1], u);
-    case GradientKind::Vertical: return Lerp(g[0], g[1], down);
-    case GradientKind::FourCorner: return Lerp(Lerp(g[0], g[1], u), Lerp(g[3], g[2], u), down);
+    case GradientKind::Horizontal:
+      return Lerp(g[0], g[1], u);
+    case GradientKind::Vertical:
+      return Lerp(g[0], g[1], down);
+    case GradientKind::FourCorner:
+      return Lerp(Lerp(g[0], g[1], u), Lerp(g[3], g[2], u), down);
   }
   return Color::White();
 }
@@ -134,11 +139,14 @@ std::vector<Vec2> LinePath(const std::vector<Vec2>& points, bool smooth, int ste
   std::vector<Vec2> out;
   size_t n = points.size();
   for (size_t i = 0; i + 1 < n; ++i) {
-    Vec2 p0 = points[i > 0 ? i - 1 : i], p1 = points[i], p2 = points[i + 1], p3 = points[i + 2 < n ? i + 2 : i + 1];
+    Vec2 p0 = points[i > 0 ? i - 1 : i], p1 = points[i], p2 = points[i + 1],
+         p3 = points[i + 2 < n ? i + 2 : i + 1];
     for (int s = 0; s < stepsPerSegment; ++s) {
       float t = float(s) / float(stepsPerSegment), t2 = t * t, t3 = t2 * t;
       // Catmull-Rom: passes through p1 at t = 0 and p2 at t = 1.
-      Vec2 q = (p1 * 2 + (p2 - p0) * t + (p0 * 2 - p1 * 5 + p2 * 4 - p3) * t2 + (p1 * 3 - p0 - p2 * 3 + p3) * t3) * 0.5f;
+      Vec2 q =
+          (p1 * 2 + (p2 - p0) * t + (p0 * 2 - p1 * 5 + p2 * 4 - p3) * t2 + (p1 * 3 - p0 - p2 * 3 + p3) * t3) *
+          0.5f;
       out.push_back(q);
     }
   }

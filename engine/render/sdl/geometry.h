@@ -9,8 +9,8 @@
 namespace engine::media {
 
 struct MeshVertex {
-  Vec2 pos;    // node-local (y up) for pictures; screen units for lines
-  Vec2 uv;     // texture coordinates, (0, 0) at the picture's top-left
+  Vec2 pos;  // node-local (y up) for pictures; screen units for lines
+  Vec2 uv;   // texture coordinates, (0, 0) at the picture's top-left
   Color color = Color::White();
 };
 

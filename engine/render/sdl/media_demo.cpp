@@ -37,7 +37,8 @@ void MediaDemo::Awake() {
     coins_->onArrive = [this](int left) {
       ++arrivals_;
       ++coinCount_;
-      if (coinText_) coinText_->SetText("<sprite=0><color=#ffc629>" + std::to_string(coinCount_) + "</color>");
+      if (coinText_)
+        coinText_->SetText("<sprite=0><color=#ffc629>" + std::to_string(coinCount_) + "</color>");
       GetAudioDevice().PlayEffect(left == 0 ? "Sounds/coin" : "Sounds/click", 0.4f);
     };
   }

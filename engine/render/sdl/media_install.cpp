@@ -55,7 +55,8 @@ void Install() {
       [weakAudio](const WindowOptions& window, std::string& error) -> std::unique_ptr<RenderBackend> {
         auto backend = SdlBackend::Create(window, error);
         if (!backend) return nullptr;
-        spdlog::info("window {}x{} drawn by the {} renderer", window.width, window.height, backend->rendererName());
+        spdlog::info("window {}x{} drawn by the {} renderer", window.width, window.height,
+                     backend->rendererName());
         if (auto a = weakAudio.lock()) {
           std::string why;
           if (!a->Open(why)) spdlog::info("{}; playing silently", why);

@@ -8,7 +8,8 @@
 
 namespace engine::media {
 
-bool SaveFramePng(const DrawList& list, const std::string& pngPath, std::string& error, int width, int height) {
+bool SaveFramePng(const DrawList& list, const std::string& pngPath, std::string& error, int width,
+                  int height) {
   // With no display to open a window on, SDL's off-screen video driver stands in.
   bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
   if (!display && !SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");

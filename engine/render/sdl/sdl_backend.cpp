@@ -94,7 +94,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const WindowOptions& window, std:
     if (std::strcmp(info.name, "software") == 0) b->software_ = true;
   }
   SDL_SetRenderDrawBlendMode(b->renderer_, SDL_BLENDMODE_BLEND);
-  b->painter_.iconSheet = [] () -> SDL_Surface* {
+  b->painter_.iconSheet = []() -> SDL_Surface* {
     PictureLibrary* lib = GetPictureLibrary();
     if (!lib) return nullptr;
     PictureInfo info = lib->Find(kTextIconSheet);
@@ -134,7 +134,9 @@ bool SdlBackend::PumpEvents(InputQueue& input) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT: open = false; break;
+      case SDL_QUIT:
+        open = false;
+        break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
         break;
@@ -154,12 +156,18 @@ bool SdlBackend::PumpEvents(InputQueue& input) {
         }
         break;
       case SDL_KEYDOWN:
-        if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) input.BackKey();
-        else if (e.key.keysym.sym == SDLK_BACKSPACE) input.Backspace();
-        else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) input.Enter();
+        if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK)
+          input.BackKey();
+        else if (e.key.keysym.sym == SDLK_BACKSPACE)
+          input.Backspace();
+        else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
+          input.Enter();
         break;
-      case SDL_TEXTINPUT: input.TextInput(e.text.text); break;
-      default: break;
+      case SDL_TEXTINPUT:
+        input.TextInput(e.text.text);
+        break;
+      default:
+        break;
     }
   }
   return open;
@@ -175,7 +183,8 @@ void SdlBackend::EnsureTarget() {
   target_ = nullptr;
   // The software renderer's window pixels stay as drawn after presenting, so it draws
   // there directly; a GPU's back buffer does not, so it draws into a texture first.
-  if (!software_) target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!software_)
+    target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
   targetW_ = w;
   targetH_ = h;
   haveFrame_ = false;
@@ -268,9 +277,11 @@ void SdlBackend::DropStale() {
 
 void SdlBackend::SetClip(const engine::DrawCommand& c) {
   Rect view{offset_.x, offset_.y, design_.x * scale_, design_.y * scale_};
-  if (c.clipped) view = view.Intersect({offset_.x + c.clip.x * scale_, offset_.y + c.clip.y * scale_,
-                                        c.clip.w * scale_, c.clip.h * scale_});
-  SDL_Rect r{int(std::floor(view.x)), int(std::floor(view.y)), int(std::ceil(view.w)), int(std::ceil(view.h))};
+  if (c.clipped)
+    view = view.Intersect(
+        {offset_.x + c.clip.x * scale_, offset_.y + c.clip.y * scale_, c.clip.w * scale_, c.clip.h * scale_});
+  SDL_Rect r{int(std::floor(view.x)), int(std::floor(view.y)), int(std::ceil(view.w)),
+             int(std::ceil(view.h))};
   // Only on a change: each new clip breaks the renderer's batch.
   if (haveClip_ && r.x == clip_[0] && r.y == clip_[1] && r.w == clip_[2] && r.h == clip_[3]) return;
   SDL_RenderSetClipRect(renderer_, &r);
@@ -285,9 +296,15 @@ void SdlBackend::DrawCommand(const engine::DrawCommand& c) {
   switch (c.kind) {
     case DrawKind::Picture:
     case DrawKind::SolidRect:
-    case DrawKind::GradientRect: DrawPicture(c); break;
-    case DrawKind::Line: DrawLine(c); break;
-    case DrawKind::Text: DrawText(c); break;
+    case DrawKind::GradientRect:
+      DrawPicture(c);
+      break;
+    case DrawKind::Line:
+      DrawLine(c);
+      break;
+    case DrawKind::Text:
+      DrawText(c);
+      break;
   }
 }
 
@@ -331,7 +348,8 @@ SDL_Texture* SdlBackend::PictureTexture(uint64_t handle, bool grey) {
 }
 
 bool SdlBackend::DrawRects(const Mesh& mesh, const Affine2& toScreen, SDL_Texture* texture) {
-  if (!mesh.rects || std::abs(toScreen.b) > 1e-6f || std::abs(toScreen.c) > 1e-6f || mesh.vertices.size() % 4 != 0)
+  if (!mesh.rects || std::abs(toScreen.b) > 1e-6f || std::abs(toScreen.c) > 1e-6f ||
+      mesh.vertices.size() % 4 != 0)
     return false;
   const Color& first = mesh.vertices.front().color;
   for (const auto& v : mesh.vertices)
@@ -399,7 +417,8 @@ void SdlBackend::DrawMesh(const Mesh& mesh, const Affine2& toScreen, SDL_Texture
     // a rounding error.
     v[i].tex_coord = {std::clamp(m.uv.x, 0.f, 1.f), std::clamp(m.uv.y, 0.f, 1.f)};
   }
-  SDL_RenderGeometry(renderer_, texture, v.data(), int(v.size()), mesh.indices.data(), int(mesh.indices.size()));
+  SDL_RenderGeometry(renderer_, texture, v.data(), int(v.size()), mesh.indices.data(),
+                     int(mesh.indices.size()));
 }
 
 void SdlBackend::DrawPicture(const engine::DrawCommand& c) {
@@ -419,7 +438,8 @@ void SdlBackend::DrawPicture(const engine::DrawCommand& c) {
     // Window pixels per picture unit where it is drawn; an SVG shown bigger than its
     // pixels is rasterised again so it stays sharp.
     bool sliced = c.slice[0] > 0 || c.slice[1] > 0 || c.slice[2] > 0 || c.slice[3] > 0;
-    float unitsToPx = std::max(c.transform.ApplyVector({1, 0}).Length(), c.transform.ApplyVector({0, 1}).Length()) * scale_;
+    float unitsToPx =
+        std::max(c.transform.ApplyVector({1, 0}).Length(), c.transform.ApplyVector({0, 1}).Length()) * scale_;
     float need = sliced || size.x <= 0 || size.y <= 0
                      ? unitsToPx
                      : std::max(c.local.w / size.x, c.local.h / size.y) * unitsToPx;
@@ -462,11 +482,15 @@ void SdlBackend::DrawShine(const engine::DrawCommand& c, SDL_Texture* texture) {
       int a = j * stride + i;
       for (int k : {a, a + 1, a + stride + 1, a, a + stride + 1, a + stride}) m.indices.push_back(k);
     }
-  if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_ADD);
-  else SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_ADD);
+  if (tex)
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_ADD);
+  else
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_ADD);
   DrawMesh(m, c.transform, tex);
-  if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-  else SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  if (tex)
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  else
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
 void SdlBackend::DrawLine(const engine::DrawCommand& c) {
@@ -499,8 +523,8 @@ void SdlBackend::DrawText(const engine::DrawCommand& c) {
     e = TextEntry{};
     TextImage img = painter_.Paint(layout, ppu);
     if (img.rgba.empty()) return;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(img.rgba.data(), img.width, img.height, 32, img.width * 4,
-                                                        SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(img.rgba.data(), img.width, img.height, 32,
+                                                        img.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) return;
     e.texture = MakeTexture(s);
     SDL_FreeSurface(s);

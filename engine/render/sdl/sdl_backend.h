@@ -3,9 +3,9 @@
 // fit (letterboxed), drawn by the GPU renderer or, where there is none (Xvfb, old
 // drivers), by SDL's software renderer. A screenshot is exactly what the window shows.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
-#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -88,7 +88,7 @@ class SdlBackend : public RenderBackend {
   Vec2 offset_;
   int64_t frame_ = 0;
   uint64_t pictureGeneration_ = 0;
-  std::unordered_map<uint64_t, SDL_Texture*> textures_;  // picture handle * 2 (+1 grey)
+  std::unordered_map<uint64_t, SDL_Texture*> textures_;     // picture handle * 2 (+1 grey)
   std::unordered_map<SDL_Texture*, SDL_Surface*> sources_;  // picture textures' pixels (not owned)
   // Parts of pictures already scaled to the size they are drawn at: copying pixels
   // one to one is several times faster in the software renderer than scaling them.

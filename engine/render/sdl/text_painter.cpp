@@ -23,7 +23,8 @@ void BlendPixel(std::uint8_t* d, std::uint8_t r, std::uint8_t g, std::uint8_t b,
   d[3] = std::uint8_t(std::lround(oa * 255.f));
 }
 
-const GlyphBitmap& TextPainter::Glyph(const FontLibrary& fonts, int face, std::uint32_t glyph, int pixelSize) {
+const GlyphBitmap& TextPainter::Glyph(const FontLibrary& fonts, int face, std::uint32_t glyph,
+                                      int pixelSize) {
   auto key = std::make_tuple(&fonts, face, glyph, pixelSize);
   auto it = glyphs_.find(key);
   if (it == glyphs_.end()) {
@@ -55,7 +56,9 @@ TextImage TextPainter::Paint(const TextLayout& layout, float ppu) {
   img.width = int(std::clamp(fw, 1.f, 4096.f));
   img.height = int(std::clamp(fh, 1.f, 4096.f));
   img.rgba.assign(size_t(img.width) * size_t(img.height) * 4, 0);
-  auto pixel = [&](int x, int y) { return img.rgba.data() + (size_t(y) * size_t(img.width) + size_t(x)) * 4; };
+  auto pixel = [&](int x, int y) {
+    return img.rgba.data() + (size_t(y) * size_t(img.width) + size_t(x)) * 4;
+  };
 
   SDL_Surface* sheet = nullptr;
   for (size_t i = 0; i < layout.glyphs.size(); ++i) {
@@ -68,7 +71,8 @@ TextImage TextPainter::Paint(const TextLayout& layout, float ppu) {
       int cells = sheet->w / cell;
       if (g.sprite >= cells) continue;
       int x0 = int(std::lround((g.pos.x - minX) * ppu)), y0 = int(std::lround((g.pos.y - minY) * ppu));
-      int w = std::max(1, int(std::lround(g.size.x * ppu))), h = std::max(1, int(std::lround(g.size.y * ppu)));
+      int w = std::max(1, int(std::lround(g.size.x * ppu))),
+          h = std::max(1, int(std::lround(g.size.y * ppu)));
       SDL_LockSurface(sheet);
       for (int y = 0; y < h; ++y) {
         int ty = y0 + y;

@@ -101,7 +101,8 @@ class PgConn {
         if (PQgetisnull(r, i, c)) {
           row.cols.emplace_back(std::nullopt);
         } else {
-          row.cols.emplace_back(std::string(PQgetvalue(r, i, c), static_cast<std::size_t>(PQgetlength(r, i, c))));
+          row.cols.emplace_back(
+              std::string(PQgetvalue(r, i, c), static_cast<std::size_t>(PQgetlength(r, i, c))));
         }
       }
       rows.push_back(std::move(row));

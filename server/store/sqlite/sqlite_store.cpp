@@ -153,7 +153,8 @@ class SqliteConn {
         std::string msg = sqlite3_errmsg(db_);
         const int ext = sqlite3_extended_errcode(db_);
         sqlite3_reset(st);
-        if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY) throw UniqueViolation(msg);
+        if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY)
+          throw UniqueViolation(msg);
         throw StoreError("sqlite: " + msg);
       }
     }

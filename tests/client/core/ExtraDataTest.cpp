@@ -8,9 +8,9 @@
 #include "client/core/helpers/AnalyticsHelper.h"
 #include "client/core/store/ExtraData.h"
 #include "client/core/store/GameData.h"
-#include "engine/core/world.h"
 #include "client/core/store/ServerForm.h"
 #include "engine/core/log.h"
+#include "engine/core/world.h"
 #include "engine/sequence/sequence.h"
 
 using Zekora::Store::FormReply;
@@ -56,7 +56,9 @@ class FakeServer : public ::testing::Test {
   double now = 0;
   std::int64_t frame = 0;
   std::vector<Sent> sent;
-  std::function<FormReply(std::size_t sendNumber)> answer = [](std::size_t) { return FormReply{true, 200, ""}; };
+  std::function<FormReply(std::size_t sendNumber)> answer = [](std::size_t) {
+    return FormReply{true, 200, ""};
+  };
   bool holdReplies = false;
   std::vector<std::function<void(FormReply)>> pending;
 };
@@ -70,7 +72,8 @@ TEST_F(FakeServer, ExtraDataIsOneRequestWhenAccepted) {
   EXPECT_EQ(sent[0].request.path, "/user_management/add_extra_data/");
   EXPECT_EQ(sent[0].request.method, "POST");
   EXPECT_TRUE(sent[0].request.needToken);
-  EXPECT_EQ(sent[0].request.fields, (std::vector<std::pair<std::string, std::string>>{{"key", "is_rated"}, {"value", "true"}}));
+  EXPECT_EQ(sent[0].request.fields,
+            (std::vector<std::pair<std::string, std::string>>{{"key", "is_rated"}, {"value", "true"}}));
   EXPECT_EQ(scheduler.runningCount(), 0u);
 
   sent.clear();
@@ -90,7 +93,8 @@ TEST_F(FakeServer, ExtraDataResendsAfterGrowingPausesUntilAccepted) {
   EXPECT_EQ(sent[0].request.fields[1].second, "x");
   for (std::size_t i = 1; i < sent.size(); ++i) {
     EXPECT_EQ(sent[i].request.method, "POST");
-    EXPECT_EQ(sent[i].request.fields, (std::vector<std::pair<std::string, std::string>>{{"key", "go_to_ranking"}, {"value", "true"}}));
+    EXPECT_EQ(sent[i].request.fields, (std::vector<std::pair<std::string, std::string>>{
+                                          {"key", "go_to_ranking"}, {"value", "true"}}));
   }
   EXPECT_EQ(log.Count(engine::LogLevel::Error), 9u);
   EXPECT_TRUE(log.Contains("Retrofit Error OnAddExtraData: timeout"));
@@ -142,7 +146,8 @@ TEST_F(FakeServer, AnalyticsCounterIsSentAndFailuresAreDropped) {
   EXPECT_EQ(sent[0].request.path, "/api/send_analytics_data/");
   EXPECT_EQ(sent[0].request.method, "PUT");
   EXPECT_TRUE(sent[0].request.needToken);
-  EXPECT_EQ(sent[0].request.fields, (std::vector<std::pair<std::string, std::string>>{{"key", "create_game"}, {"value", "1"}}));
+  EXPECT_EQ(sent[0].request.fields,
+            (std::vector<std::pair<std::string, std::string>>{{"key", "create_game"}, {"value", "1"}}));
   EXPECT_EQ(sent[1].request.fields[1].second, "-20");
   EXPECT_EQ(sent[2].request.fields[1].second, "0.5");
   EXPECT_TRUE(log.Contains("SendAnalyticsData key:create_game value:1"));
@@ -170,7 +175,8 @@ struct RecordingRunner {
   static inline std::vector<Call> calls;
   template <class S, class E>
   void Request(engine::Node*, std::string uri, std::string method, bool needToken, S onSuccess, E onError) {
-    calls.push_back({std::move(uri), std::move(method), needToken, data.fields, std::move(onSuccess), std::move(onError)});
+    calls.push_back({std::move(uri), std::move(method), needToken, data.fields, std::move(onSuccess),
+                     std::move(onError)});
   }
 };
 
@@ -182,13 +188,15 @@ TEST(FormSender, GoesThroughTheRequestRunner) {
   Zekora::Store::UseRequestRunner<RecordingRunner>();
   std::vector<FormReply> replies;
   auto& send = Zekora::Store::CurrentFormSender();
-  send(nullptr, FormRequest{"/a/", "PUT", true, {{"key", "k"}, {"value", "1"}}}, [&](FormReply r) { replies.push_back(r); });
+  send(nullptr, FormRequest{"/a/", "PUT", true, {{"key", "k"}, {"value", "1"}}},
+       [&](FormReply r) { replies.push_back(r); });
   send(nullptr, FormRequest{"/b/", "POST", false, {}}, [&](FormReply r) { replies.push_back(r); });
   ASSERT_EQ(Runner::calls.size(), 2u);
   EXPECT_EQ(Runner::calls[0].uri, "/a/");
   EXPECT_EQ(Runner::calls[0].method, "PUT");
   EXPECT_TRUE(Runner::calls[0].needToken);
-  EXPECT_EQ(Runner::calls[0].fields, (std::vector<std::pair<std::string, std::string>>{{"key", "k"}, {"value", "1"}}));
+  EXPECT_EQ(Runner::calls[0].fields,
+            (std::vector<std::pair<std::string, std::string>>{{"key", "k"}, {"value", "1"}}));
   EXPECT_FALSE(Runner::calls[1].needToken);
   EXPECT_TRUE(replies.empty());
   Runner::calls[0].onSuccess(202, Zekora::Models::IQModel{});

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <map>
-#include <cstdint>
 #include <random>
 #include <set>
 #include <string>
@@ -25,9 +25,16 @@ using namespace Zekora::Models;
 
 TEST(Helper, SeparatNumber) {
   const std::vector<std::pair<std::int64_t, const char*>> cases = {
-      {0, "0"},          {7, "7"},          {999, "999"},       {1000, "1,000"},
-      {1234567, "1,234,567"}, {100000, "100,000"}, {-999, "-999"}, {-1000, "-1,000"},
-      {-1234567, "-1,234,567"}, {INT64_MIN, "-9,223,372,036,854,775,808"},
+      {0, "0"},
+      {7, "7"},
+      {999, "999"},
+      {1000, "1,000"},
+      {1234567, "1,234,567"},
+      {100000, "100,000"},
+      {-999, "-999"},
+      {-1000, "-1,000"},
+      {-1234567, "-1,234,567"},
+      {INT64_MIN, "-9,223,372,036,854,775,808"},
   };
   for (const auto& [n, text] : cases) EXPECT_EQ(Helper::SeparatNumber(n), text) << n;
 }
@@ -96,40 +103,39 @@ TEST(Helper, ColorTablesAndRandomPicks) {
 
 TEST(Helper, IsPersianText) {
   const std::vector<std::pair<const char*, bool>> cases = {
-      {"سلام", true},
-      {"سلام دنیا", true},
-      {"بازی شماره ۳", true},
-      {"سلام123", true},
-      {"abcسلام", true},
-      {"می‌روم", true},  // with a zero-width non-joiner
-      {"سلام\n", true},  // the end anchor also sits before a final line feed
-      {"hello", false},
-      {"", false},
-      {"سلام!", false},
-      {"سلام؟", false},
-      {"؟سلام", false},
-      {" سلام", false},
-      {"سلام ", false},
-      {"سلام  دنیا", false},
-      {"abc سلام", false},
-      {"سلام abc دنیا", false},
-      {"hello سلام", false},
-      {"12", false},
+      {"سلام", true},         {"سلام دنیا", true},
+      {"بازی شماره ۳", true}, {"سلام123", true},
+      {"abcسلام", true},      {"می‌روم", true},  // with a zero-width non-joiner
+      {"سلام\n", true},                                 // the end anchor also sits before a final line feed
+      {"hello", false},       {"", false},
+      {"سلام!", false},       {"سلام؟", false},
+      {"؟سلام", false},       {" سلام", false},
+      {"سلام ", false},       {"سلام  دنیا", false},
+      {"abc سلام", false},    {"سلام abc دنیا", false},
+      {"hello سلام", false},  {"12", false},
   };
   for (const auto& [text, persian] : cases) EXPECT_EQ(Helper::isPersianText(text), persian) << text;
 }
 
 TEST(Helper, UnderscoreToCamelCase) {
   const std::vector<std::pair<const char*, const char*>> cases = {
-      {"choose_mini_game", "chooseMiniGame"}, {"GO_TO", "goTo"}, {"welcome", "welcome"}, {"WELCOME", "WELCOME"},
-      {"", ""}, {"go_to_ranking", "goToRanking"}, {"a__b", "aB"}, {"_x", "x"}, {"is_played_any_game", "isPlayedAnyGame"},
+      {"choose_mini_game", "chooseMiniGame"},
+      {"GO_TO", "goTo"},
+      {"welcome", "welcome"},
+      {"WELCOME", "WELCOME"},
+      {"", ""},
+      {"go_to_ranking", "goToRanking"},
+      {"a__b", "aB"},
+      {"_x", "x"},
+      {"is_played_any_game", "isPlayedAnyGame"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(Helper::underscoreToCamelCase(in), out) << in;
 }
 
 TEST(Helper, FindBestColumnSize) {
-  const std::vector<std::pair<int, int>> cases = {{7, 7}, {2, 2}, {1, 1}, {0, 0}, {4, 2}, {6, 2}, {8, 2},
-                                                  {9, 3}, {12, 3}, {16, 4}, {18, 3}, {36, 6}, {24, 4}, {13, 13}};
+  const std::vector<std::pair<int, int>> cases = {{7, 7},  {2, 2},  {1, 1},  {0, 0},  {4, 2},
+                                                  {6, 2},  {8, 2},  {9, 3},  {12, 3}, {16, 4},
+                                                  {18, 3}, {36, 6}, {24, 4}, {13, 13}};
   for (const auto& [cells, columns] : cases) EXPECT_EQ(Helper::FindBestColumnSize(cells), columns) << cells;
 }
 
@@ -164,8 +170,7 @@ TEST_F(Catalogue, LookupsWalkTheListInOrder) {
       {9, 2, 3, 1},    // both given: whichever matches first in list order
       {7, 1, 1, 5},    // entry 5 matches by pair before entry 7 by id
       {-1, 2, -1, 0},  // half a pair is no pair
-      {42, -1, -1, 0},
-      {-1, -1, -1, 0},
+      {42, -1, -1, 0}, {-1, -1, -1, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(IdOf(GameData::getMiniGameTypeInfo(c.id, c.brain, c.type)), c.expected)
@@ -193,7 +198,8 @@ TEST(GameHelper, StatusAsTheSignedInPlayerSeesIt) {
     const char* expected;
   };
   const std::vector<Case> cases = {
-      {"friendly, first set, nobody accepted yet", "ali", true, false, false, false, 1, 0, 0, "waiting_for_acceptance"},
+      {"friendly, first set, nobody accepted yet", "ali", true, false, false, false, 1, 0, 0,
+       "waiting_for_acceptance"},
       {"friendly, first set, rival's turn", "ali", true, false, false, true, 1, 0, 0, "not_finished"},
       {"friendly, later set", "ali", true, false, false, false, 2, 0, 0, "not_finished"},
       {"running match", "ali", false, false, false, false, 3, 1, 1, "not_finished"},
@@ -206,7 +212,8 @@ TEST(GameHelper, StatusAsTheSignedInPlayerSeesIt) {
       {"draw for the first player", "ali", false, true, false, false, 4, 2, 2, "draws"},
       {"draw for the second player", "sara", false, true, false, false, 4, 2, 2, "draws"},
       {"a player who is in neither seat", "reza", false, true, false, false, 4, 3, 1, "draws"},
-      {"finished friendly match past its first set", "ali", true, true, false, false, 4, 0, 2, "rival_win_by_score"},
+      {"finished friendly match past its first set", "ali", true, true, false, false, 4, 0, 2,
+       "rival_win_by_score"},
   };
   for (const Case& c : cases) {
     GameModel g;
@@ -256,16 +263,11 @@ TEST(AnalyticsHelper, CustomDimensions) {
     const char *d1, *d2, *d3;
   };
   const std::vector<Case> cases = {
-      {4, 3, 75, "Lazy", "StableUser", "Clever"},
-      {5, 2, 100, "Active", "NewUser", "Witted"},
-      {19, 7, 50, "Active", "StableUser", "Clever"},
-      {20, 8, 10, "Addicted", "ConstantUser", "Normal"},
-      {0, 0, 9.99f, "Lazy", "NewUser", "Stupid"},
-      {100, 30, 19.9f, "Addicted", "ConstantUser", "Normal"},
-      {1, 1, 20, "Lazy", "NewUser", "Adroit"},
-      {1, 1, 49.9f, "Lazy", "NewUser", "Adroit"},
-      {1, 1, 99.9f, "Lazy", "NewUser", "Clever"},
-      {1, 1, -3, "Lazy", "NewUser", "Stupid"},
+      {4, 3, 75, "Lazy", "StableUser", "Clever"},    {5, 2, 100, "Active", "NewUser", "Witted"},
+      {19, 7, 50, "Active", "StableUser", "Clever"}, {20, 8, 10, "Addicted", "ConstantUser", "Normal"},
+      {0, 0, 9.99f, "Lazy", "NewUser", "Stupid"},    {100, 30, 19.9f, "Addicted", "ConstantUser", "Normal"},
+      {1, 1, 20, "Lazy", "NewUser", "Adroit"},       {1, 1, 49.9f, "Lazy", "NewUser", "Adroit"},
+      {1, 1, 99.9f, "Lazy", "NewUser", "Clever"},    {1, 1, -3, "Lazy", "NewUser", "Stupid"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AnalyticsHelper::Dimension1(c.played), c.d1) << c.played;
@@ -289,7 +291,8 @@ TEST(AnalyticsHelper, EventIdsBuiltAtRunTime) {
       {E::SetReaction("smile"), "SetReaction:smile"},
       {E::MiniGameScore(E::ModeCompetition, "spider", "hard"), "MiniGame:Competition:Score:spider:hard"},
       {E::MiniGameTime(E::ModeExercise, "trash", "easy"), "MiniGame:Exercise:Time:trash:easy"},
-      {E::MiniGameQuestionCount(E::ModeCompetition, "pairs", "normal"), "MiniGame:Competition:QuestionCount:pairs:normal"},
+      {E::MiniGameQuestionCount(E::ModeCompetition, "pairs", "normal"),
+       "MiniGame:Competition:QuestionCount:pairs:normal"},
       {E::NumbersOfPlayedSets(12), "NumbersOfPlayedSets:12"},
       {E::GameResult(true, E::ResultLoseByTime), "GameResult:FriendlyGame:LoseByTime"},
       {E::GameResult(false, E::ResultDraw), "GameResult:RandomGame:Draw"},
@@ -301,7 +304,8 @@ TEST(AnalyticsHelper, EventIdsBuiltAtRunTime) {
       {E::StoreAcceleratorNotEnoughCoin("x2"), "Store:Accelerator:NotEnoughCoin:x2"},
       {E::ItemLevelUpToLevel(5), "LevelUpToLevel5"},
       {E::ItemEventRewardsRank(3), "EventRewardsRank3"},
-      {E::GameInitializingFailed("500", "Internal", "sara"), "Game Initializing failed: 500 Internal user: sara"},
+      {E::GameInitializingFailed("500", "Internal", "sara"),
+       "Game Initializing failed: 500 Internal user: sara"},
   };
   for (const auto& [id, expected] : cases) EXPECT_EQ(id, expected);
   EXPECT_EQ(AnalyticsHelper::ValueText(1), "1");
@@ -312,10 +316,12 @@ TEST(AnalyticsHelper, EventIdsBuiltAtRunTime) {
 TEST(Observable, NotifiesEveryListenerOnEverySet) {
   Observable<std::string> status = std::string("notStarted");
   std::vector<std::string> heard;
-  status.OnChanged.push_back([&](Observable<std::string>& holder, const std::string& old, const std::string& now) {
-    heard.push_back(old + ">" + now + "@" + holder.value);
-  });
-  status.OnChanged.push_back([&](auto&, const std::string&, const std::string& now) { heard.push_back("2:" + now); });
+  status.OnChanged.push_back(
+      [&](Observable<std::string>& holder, const std::string& old, const std::string& now) {
+        heard.push_back(old + ">" + now + "@" + holder.value);
+      });
+  status.OnChanged.push_back(
+      [&](auto&, const std::string&, const std::string& now) { heard.push_back("2:" + now); });
   status.Value("disconnected");
   status.Value("disconnected");  // same value: still told
   EXPECT_EQ(heard, (std::vector<std::string>{"notStarted>disconnected@disconnected", "2:disconnected",
@@ -353,8 +359,14 @@ TEST(RemoteConfigModel, ReadsTheNineRemoteKeysWithTheirDefaults) {
          EXPECT_EQ(m.scoringMethod, 0);
        }},
       {"every key delivered",
-       {{"start_coin", "250"}, {"games_order", "by_level"}, {"game_tutoril", "video"}, {"freeze_time", "b"},
-        {"product_item", "c"}, {"bot_method", "old"}, {"tutorial_typ", "old"}, {"age_classify", "true"},
+       {{"start_coin", "250"},
+        {"games_order", "by_level"},
+        {"game_tutoril", "video"},
+        {"freeze_time", "b"},
+        {"product_item", "c"},
+        {"bot_method", "old"},
+        {"tutorial_typ", "old"},
+        {"age_classify", "true"},
         {"scoring_type", "2"}},
        [](const RemoteConfigModel& m) {
          EXPECT_EQ(m.startCoin, 250);
@@ -380,13 +392,15 @@ TEST(RemoteConfigModel, ReadsTheNineRemoteKeysWithTheirDefaults) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> asked;
-    const RemoteConfigModel m = RemoteConfigModel::FromRemote([&](std::string_view key, std::string_view fallback) {
-      asked.emplace_back(key);
-      auto it = c.remote.find(std::string(key));
-      return it == c.remote.end() ? std::string(fallback) : it->second;
-    });
-    EXPECT_EQ(asked, (std::vector<std::string>{"start_coin", "games_order", "game_tutoril", "freeze_time", "product_item",
-                                               "bot_method", "tutorial_typ", "age_classify", "scoring_type"}));
+    const RemoteConfigModel m =
+        RemoteConfigModel::FromRemote([&](std::string_view key, std::string_view fallback) {
+          asked.emplace_back(key);
+          auto it = c.remote.find(std::string(key));
+          return it == c.remote.end() ? std::string(fallback) : it->second;
+        });
+    EXPECT_EQ(asked, (std::vector<std::string>{"start_coin", "games_order", "game_tutoril", "freeze_time",
+                                               "product_item", "bot_method", "tutorial_typ", "age_classify",
+                                               "scoring_type"}));
     c.check(m);
   }
   RemoteConfigModel m;

@@ -82,7 +82,8 @@ TEST(JsonModels, MissingNullAndUnknownKeys) {
        }},
       {"null text keeps the default, null record and list give none",
        [] {
-         const auto u = DecodeOk<UserModel>(R"({"color":null,"email":null,"avatar_items":null,"reward":null})");
+         const auto u =
+             DecodeOk<UserModel>(R"({"color":null,"email":null,"avatar_items":null,"reward":null})");
          EXPECT_EQ(u.color, "EDC000");
          EXPECT_TRUE(u.email.empty());
          EXPECT_FALSE(u.AvatarItems.has_value());
@@ -108,7 +109,8 @@ TEST(JsonModels, MissingNullAndUnknownKeys) {
        }},
       {"set keys",
        [] {
-         const auto s = DecodeOk<SetModel>(R"({"id":1,"game_id":2,"first_player_time":1.25,"second_player_time":3,
+         const auto s =
+             DecodeOk<SetModel>(R"({"id":1,"game_id":2,"first_player_time":1.25,"second_player_time":3,
              "brain_type":4,"mini_game_type":5,"first_question_id":6,"can_use_help_wrong_time":true,
              "can_use_help_freeze_time":true,"mini_games":[{"id":7,"persian_name":"بازی"}],"coin":8,
              "can_see_rival_time":true,"difficulty_level":"hard","scoring_type":1,"answering_time":2.5})");
@@ -123,7 +125,8 @@ TEST(JsonModels, MissingNullAndUnknownKeys) {
        }},
       {"match keys",
        [] {
-         const auto g = DecodeOk<GameModel>(R"({"game_id":9,"turn":true,"is_finished":true,"finished_by_time":true,
+         const auto g =
+             DecodeOk<GameModel>(R"({"game_id":9,"turn":true,"is_finished":true,"finished_by_time":true,
              "remind_time":"01:02:03","first_player":"a","second_player":"b","first_player_score":2,
              "second_player_score":1,"first_player_id":3,"second_player_id":4,"first_player_color":"F",
              "second_player_color":"S","user_rewards":"coin:5","coin":70,"is_friendly":true,"current_set":3,
@@ -138,7 +141,8 @@ TEST(JsonModels, MissingNullAndUnknownKeys) {
        }},
       {"config keys differ from member names",
        [] {
-         const auto c = DecodeOk<ConfigModel>(R"({"banner_img":"b.png","banner_link":"l","prize_of_inviter":[{"coin":3}],
+         const auto c =
+             DecodeOk<ConfigModel>(R"({"banner_img":"b.png","banner_link":"l","prize_of_inviter":[{"coin":3}],
              "prize_of_invited":{"xp":4},"cost_of_changing_mini_game_suggestion":[5,10],"help_freeze_time_second":2.5,
              "help_help_decrease_wrong_time_ratio":0.5,"max_active_games":6,"prize_daily":"1,2"})");
          EXPECT_EQ(c.bannerUrl, "b.png");
@@ -181,7 +185,8 @@ TEST(JsonModels, TextMembersHoldJsonThatIsDecodedAgain) {
   EXPECT_EQ(ch.name, "چالش");
   EXPECT_EQ(ev.reward->coin, 9);
 
-  const auto p = DecodeOk<ProductModel>(R"({"id":1,"items":"{\"coin\":100,\"acc_amount\":1.5,\"acc_period\":3}","price_type":true})");
+  const auto p = DecodeOk<ProductModel>(
+      R"({"id":1,"items":"{\"coin\":100,\"acc_amount\":1.5,\"acc_period\":3}","price_type":true})");
   const auto items = DecodeOk<ProductItemsModel>(p.strItems);
   EXPECT_EQ(items.coin, 100);
   EXPECT_FLOAT_EQ(items.accAmount, 1.5f);
@@ -200,18 +205,22 @@ TEST(JsonModels, CharIsAOneCharacterString) {
 }
 
 TEST(JsonModels, MiniGameRecordsDecode) {
-  const auto hamburger = DecodeOk<HamburgerModel>(R"({"burger":[["bun","meat"],["bun"]],"true_answers":["a","b"]})");
+  const auto hamburger =
+      DecodeOk<HamburgerModel>(R"({"burger":[["bun","meat"],["bun"]],"true_answers":["a","b"]})");
   EXPECT_EQ(hamburger.Hamburger.at(0).at(1), "meat");
   EXPECT_EQ(hamburger.TrueAns.size(), 2u);
-  const auto merge = DecodeOk<MergeModel>(R"({"question_tables":[[true,false]],"choices":[[false]],"true_answer":1,"row_number":2,"col_number":3})");
+  const auto merge = DecodeOk<MergeModel>(
+      R"({"question_tables":[[true,false]],"choices":[[false]],"true_answer":1,"row_number":2,"col_number":3})");
   EXPECT_EQ(merge.questionTables, (std::vector<std::vector<bool>>{{true, false}}));
   EXPECT_EQ(merge.colNumber, 3);
   const auto rps = DecodeOk<RPSDetails>(R"({"id":1,"hand_type":2,"color":true})");
   EXPECT_EQ(rps.getHandType(), 2);
   EXPECT_TRUE(rps.getColor());
-  const auto sw = DecodeOk<SwitchModel>(R"({"line_size":[1],"line_is_right":[true,false],"item_types":["x"],"speed":1.5})");
+  const auto sw = DecodeOk<SwitchModel>(
+      R"({"line_size":[1],"line_is_right":[true,false],"item_types":["x"],"speed":1.5})");
   EXPECT_EQ(sw.LineIsRight, (std::vector<bool>{true, false}));
-  const auto winner = DecodeOk<FindWinnerModel>(R"({"player_names":["a"],"player_cards":[[1,2]],"question_text":"q","choices":["c"],"true_answer":0})");
+  const auto winner = DecodeOk<FindWinnerModel>(
+      R"({"player_names":["a"],"player_cards":[[1,2]],"question_text":"q","choices":["c"],"true_answer":0})");
   EXPECT_EQ(winner.playerCards.at(0).at(1), 2);
 }
 
@@ -334,13 +343,58 @@ TEST(JsonModels, FloatsBeyondTheirRangeBecomeInfinite) {
 // The streaming reader accepts exactly the texts a full JSON parser accepts.
 TEST(JsonModels, ReaderAgreesWithAFullJsonParser) {
   const std::vector<std::string> values = {
-      "1", "-0", "0.5", "1e5", "-1E-7", "1e400", "-1e400", "1e-400", "18446744073709551616", "-9223372036854775809",
-      R"("a\"b\\c\/\b\f\n\r\t")", R"("\u00e9\ud83d\ude00")", "\"سلام\"", "[]", "{}", R"([1,[2,{"a":null}]])",
-      "true", "false", "null", "  [ 1 , 2 ]  ",
-      "01", "1.", ".5", "1e", "+1", "-", "--1", "\"abc", "\"a\x01b\"", R"("\x")", R"("\ud800")", R"("\udc00")",
-      R"("\ud800\u0041")", R"("\u12g4")", "[1,]", R"({"a":1,})", R"({"a" 1})", "{a:1}", "[1 2]", "tru", "nul",
-      "[", "]", R"({"a":1}})", "\"\xff\"", "\"\xc0\xaf\"", "\"\xed\xa0\x80\"", "\"\xe0\x80\"", "NaN", "Infinity",
-      "1 2", "",
+      "1",
+      "-0",
+      "0.5",
+      "1e5",
+      "-1E-7",
+      "1e400",
+      "-1e400",
+      "1e-400",
+      "18446744073709551616",
+      "-9223372036854775809",
+      R"("a\"b\\c\/\b\f\n\r\t")",
+      R"("\u00e9\ud83d\ude00")",
+      "\"سلام\"",
+      "[]",
+      "{}",
+      R"([1,[2,{"a":null}]])",
+      "true",
+      "false",
+      "null",
+      "  [ 1 , 2 ]  ",
+      "01",
+      "1.",
+      ".5",
+      "1e",
+      "+1",
+      "-",
+      "--1",
+      "\"abc",
+      "\"a\x01b\"",
+      R"("\x")",
+      R"("\ud800")",
+      R"("\udc00")",
+      R"("\ud800\u0041")",
+      R"("\u12g4")",
+      "[1,]",
+      R"({"a":1,})",
+      R"({"a" 1})",
+      "{a:1}",
+      "[1 2]",
+      "tru",
+      "nul",
+      "[",
+      "]",
+      R"({"a":1}})",
+      "\"\xff\"",
+      "\"\xc0\xaf\"",
+      "\"\xed\xa0\x80\"",
+      "\"\xe0\x80\"",
+      "NaN",
+      "Infinity",
+      "1 2",
+      "",
   };
   for (const std::string& value : values) {
     const std::string text = "{\"x\":" + value + "}";

@@ -39,7 +39,9 @@ const char* kHead =
     "<GameData xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
     "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">";
 
-std::string Doc(const std::string& body) { return std::string(kHead) + body + "</GameData>"; }
+std::string Doc(const std::string& body) {
+  return std::string(kHead) + body + "</GameData>";
+}
 
 }  // namespace
 
@@ -211,7 +213,9 @@ TEST(StoreFile, ReadsOtherShapesOfTheFile) {
        }},
       {"list items of other names are skipped",
        Doc("<FriendlyGames><GameID>4</GameID><int>5</int><GameID>6</GameID></FriendlyGames>"),
-       [](const GameData& d) { EXPECT_EQ(d.friendlyGames, (std::vector<int>{4, 6})); }},
+       [](const GameData& d) {
+         EXPECT_EQ(d.friendlyGames, (std::vector<int>{4, 6}));
+       }},
       {"offset date-time is taken as the same instant in UTC",
        Doc("<LocalData><nextTimeToSeeVideoAd>2024-03-05T10:38:09.5+03:30</nextTimeToSeeVideoAd></LocalData>"),
        [](const GameData& d) {
@@ -239,7 +243,8 @@ TEST(StoreFile, DamagedFilesAreRefusedWithAReason) {
       {"a number that is not one", Doc("<User><coin>12a</coin></User>")},
       {"an integer too large for 32 bits", Doc("<User><coin>2147483648</coin></User>")},
       {"a boolean that is not one", Doc("<LocalData><isMusicOn>yes</isMusicOn></LocalData>")},
-      {"a date that is not one", Doc("<LocalData><nextTimeToSeeVideoAd>tomorrow</nextTimeToSeeVideoAd></LocalData>")},
+      {"a date that is not one",
+       Doc("<LocalData><nextTimeToSeeVideoAd>tomorrow</nextTimeToSeeVideoAd></LocalData>")},
       {"binary noise", std::string("\0\x01\xFF<Game", 8)},
   };
   for (const auto& [name, text] : cases) {
@@ -392,8 +397,8 @@ TEST_F(StoreDisk, ToolRoundTripsAFile) {
   EXPECT_EQ(DocumentDifference(FixtureText(), ReadText(out)), "");
 
   WriteText(folder_ + "/bad.xml", "<GameData><User>");
-  const std::string bad = std::string(NORVANE_TOOL) + " store-roundtrip '" + folder_ + "/bad.xml' '" + folder_ +
-                          "/bad-out.xml' 2>/dev/null";
+  const std::string bad = std::string(NORVANE_TOOL) + " store-roundtrip '" + folder_ + "/bad.xml' '" +
+                          folder_ + "/bad-out.xml' 2>/dev/null";
   EXPECT_NE(std::system(bad.c_str()), 0);
   EXPECT_FALSE(std::filesystem::exists(folder_ + "/bad-out.xml"));
   EXPECT_NE(std::system((std::string(NORVANE_TOOL) + " 2>/dev/null").c_str()), 0);
@@ -402,10 +407,21 @@ TEST_F(StoreDisk, ToolRoundTripsAFile) {
 
 TEST(StoreFile, NumberForms) {
   const std::vector<std::pair<float, const char*>> floats = {
-      {0.0f, "0"},           {1.0f, "1"},           {-20.0f, "-20"},        {0.1f, "0.1"},
-      {75.5f, "75.5"},       {1.0f / 3.0f, "0.33333334"}, {0.0001f, "0.0001"}, {0.00001f, "1E-05"},
-      {1e-7f, "1E-07"},      {123456790.0f, "123456790"}, {1e9f, "1E+09"},    {1.5e20f, "1.5E+20"},
-      {-3.4028235e38f, "-3.4028235E+38"}, {16777216.0f, "16777216"},       {1e8f, "100000000"},
+      {0.0f, "0"},
+      {1.0f, "1"},
+      {-20.0f, "-20"},
+      {0.1f, "0.1"},
+      {75.5f, "75.5"},
+      {1.0f / 3.0f, "0.33333334"},
+      {0.0001f, "0.0001"},
+      {0.00001f, "1E-05"},
+      {1e-7f, "1E-07"},
+      {123456790.0f, "123456790"},
+      {1e9f, "1E+09"},
+      {1.5e20f, "1.5E+20"},
+      {-3.4028235e38f, "-3.4028235E+38"},
+      {16777216.0f, "16777216"},
+      {1e8f, "100000000"},
   };
   for (const auto& [value, text] : floats) {
     EXPECT_EQ(Zekora::Serial::FormatFloat(value), text);
@@ -417,9 +433,16 @@ TEST(StoreFile, NumberForms) {
   // as the JSON side does, so one of them cannot make a whole file unreadable.
   const float inf = std::numeric_limits<float>::infinity();
   const std::vector<std::pair<const char*, float>> outOfRange = {
-      {"1E+39", inf},       {"-1E+39", -inf},       {"123456e400", inf},     {"1e-50", 0.0f},
-      {"-0.5E-60", -0.0f},  {"0.000001e-45", 0.0f}, {"1000e-50", 0.0f},      {"0.0001e43", inf},
-      {"1e99999999999999999999", inf},              {"1e-99999999999999999999", 0.0f},
+      {"1E+39", inf},
+      {"-1E+39", -inf},
+      {"123456e400", inf},
+      {"1e-50", 0.0f},
+      {"-0.5E-60", -0.0f},
+      {"0.000001e-45", 0.0f},
+      {"1000e-50", 0.0f},
+      {"0.0001e43", inf},
+      {"1e99999999999999999999", inf},
+      {"1e-99999999999999999999", 0.0f},
   };
   for (const auto& [text, value] : outOfRange) {
     float back = 1;
@@ -467,8 +490,10 @@ TEST(StoreFile, DayMarksFollowTheLocalDay) {
     tzset();
     EXPECT_EQ(Zekora::Models::LocalDataModel::DateText(c.when), c.text) << c.zone;
   }
-  if (savedZone) setenv("TZ", saved.c_str(), 1);
-  else unsetenv("TZ");
+  if (savedZone)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
   tzset();
   const std::string today = Zekora::Models::LocalDataModel::TodayText();
   EXPECT_EQ(today.find(' '), std::string::npos);

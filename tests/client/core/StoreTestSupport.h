@@ -50,10 +50,12 @@ class DataFolderTest : public ::testing::Test {
 
 // Compares two element trees: names, attributes, texts and the order of children. Returns an
 // empty text when they are the same, else where they first differ. Indentation is ignored.
-inline std::string TreeDifference(const pugi::xml_node& a, const pugi::xml_node& b, const std::string& path = "") {
+inline std::string TreeDifference(const pugi::xml_node& a, const pugi::xml_node& b,
+                                  const std::string& path = "") {
   const std::string here = path + "/" + a.name();
   if (std::string(a.name()) != b.name()) return here + ": element " + a.name() + " vs " + b.name();
-  for (pugi::xml_attribute x = a.first_attribute(), y = b.first_attribute();; x = x.next_attribute(), y = y.next_attribute()) {
+  for (pugi::xml_attribute x = a.first_attribute(), y = b.first_attribute();;
+       x = x.next_attribute(), y = y.next_attribute()) {
     if (!x && !y) break;
     if (!x || !y) return here + ": attributes differ";
     if (std::string(x.name()) != y.name() || std::string(x.value()) != y.value())

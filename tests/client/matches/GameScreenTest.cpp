@@ -6,9 +6,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
-
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "client/core/store/DataManager.h"
 #include "client/core/web/WebService.h"
@@ -41,14 +40,15 @@ class DesignEvents : public Zekora::Platform::AnalyticsService {
   void SetCustomDimension(int, const std::string&) override {}
   void Initialize() override {}
   void DesignEvent(const std::string& id, std::optional<double> v) override { events.emplace_back(id, v); }
-  void ResourceEvent(Zekora::Platform::ResourceFlow, const std::string&, double amount, const std::string& type,
-                     const std::string& item) override {
+  void ResourceEvent(Zekora::Platform::ResourceFlow, const std::string&, double amount,
+                     const std::string& type, const std::string& item) override {
     spent.push_back(type + ":" + item + ":" + std::to_string(static_cast<int>(amount)));
   }
-  void ProgressionEvent(Zekora::Platform::ProgressionStatus, const std::string&, const std::string&, const std::string&,
-                        std::optional<int>) override {}
+  void ProgressionEvent(Zekora::Platform::ProgressionStatus, const std::string&, const std::string&,
+                        const std::string&, std::optional<int>) override {}
   void ErrorEvent(Zekora::Platform::ErrorSeverity, const std::string&) override {}
-  void AdEvent(Zekora::Platform::AdAction, Zekora::Platform::AdType, const std::string&, const std::string&) override {}
+  void AdEvent(Zekora::Platform::AdAction, Zekora::Platform::AdType, const std::string&,
+               const std::string&) override {}
   void StartTimer(const std::string&) override {}
   void PauseTimer(const std::string&) override {}
   void ResumeTimer(const std::string&) override {}
@@ -78,8 +78,13 @@ class StandIn {
   StandIn() {
     nlohmann::json qs = nlohmann::json::array();
     for (int i = 0; i < 3; ++i)
-      qs.push_back({{"id", i + 1}, {"meta", 0}, {"is_special", false}, {"mover_item", false},
-                    {"data", R"({"id":1,"max_positions":2,"cobweb_position":[[0]],"fake_cobweb_position":[[]],"spider_position":0,"true_answer":1})"}});
+      qs.push_back(
+          {{"id", i + 1},
+           {"meta", 0},
+           {"is_special", false},
+           {"mover_item", false},
+           {"data",
+            R"({"id":1,"max_positions":2,"cobweb_position":[[0]],"fake_cobweb_position":[[]],"spider_position":0,"true_answer":1})"}});
     questions_ = qs.dump();
     server_.Get("/minigame/get_question/", [this](const httplib::Request& r, httplib::Response& res) {
       Note(r);
@@ -100,13 +105,14 @@ class StandIn {
       res.set_content(recordsBody, "application/json");
     });
     server_.set_keep_alive_timeout(1);  // the client keeps its connection; stop soon anyway
-    server_.Post("/event/create_challenge_record/", [this](const httplib::Request& r, httplib::Response& res) {
-      Note(r);
-      std::lock_guard<std::mutex> lock(m_);
-      challengeId = r.has_param("challenge_id") ? r.get_param_value("challenge_id") : "";
-      token = r.has_param("token") ? r.get_param_value("token") : "";
-      res.set_content(R"({"time":4,"place":2})", "application/json");
-    });
+    server_.Post("/event/create_challenge_record/",
+                 [this](const httplib::Request& r, httplib::Response& res) {
+                   Note(r);
+                   std::lock_guard<std::mutex> lock(m_);
+                   challengeId = r.has_param("challenge_id") ? r.get_param_value("challenge_id") : "";
+                   token = r.has_param("token") ? r.get_param_value("token") : "";
+                   res.set_content(R"({"time":4,"place":2})", "application/json");
+                 });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
   }
@@ -125,7 +131,8 @@ class StandIn {
  private:
   void Note(const httplib::Request& r) {
     std::lock_guard<std::mutex> lock(m_);
-    paths.push_back(r.has_param("try_again") ? r.path + "?try_again=" + r.get_param_value("try_again") : r.path);
+    paths.push_back(r.has_param("try_again") ? r.path + "?try_again=" + r.get_param_value("try_again")
+                                             : r.path);
   }
   httplib::Server server_;
   std::thread thread_;
@@ -254,7 +261,9 @@ TEST_F(GameScreen, WrongAnswerColoursBothButtonsUntilTheMarksEnd) {
   GameController* game = Play();
   ASSERT_NE(game, nullptr);
   int right = spider->question->trueAnswer;
-  auto colour = [this](int thread) { return spider->ThreadButton(thread)->GetComponent<engine::Image>()->color; };
+  auto colour = [this](int thread) {
+    return spider->ThreadButton(thread)->GetComponent<engine::Image>()->color;
+  };
   engine::Color before = colour(right);
   Answer(false);
   EXPECT_EQ(colour(1 - right), engine::Color::FromBytes(248, 63, 64));
@@ -302,7 +311,9 @@ TEST_F(GameScreen, AlreadyRecordedSetLeavesTheBackButtonAndNoRestart) {
     ASSERT_TRUE(RunUntil([this] { return spider->isEnabled; }));
     Answer(q != 1);
   }
-  ASSERT_TRUE(RunUntil([game, this] { return server.Count("/competition/set-handler/") == 1 && !game->objLoading->activeSelf(); }));
+  ASSERT_TRUE(RunUntil([game, this] {
+    return server.Count("/competition/set-handler/") == 1 && !game->objLoading->activeSelf();
+  }));
   EXPECT_TRUE(Shown(game->finishCanvas));
   EXPECT_TRUE(Shown(game->btnBack));
   EXPECT_FALSE(Shown(game->objResetButton));
@@ -310,7 +321,8 @@ TEST_F(GameScreen, AlreadyRecordedSetLeavesTheBackButtonAndNoRestart) {
   EXPECT_EQ(game->ResultText("incorrect_number"), "1");
   EXPECT_EQ(game->ResultText("accuracy"), "66%");
   EXPECT_EQ(DataManager::gameData->localData.numberOfFinishedSet, 1);
-  EXPECT_FALSE(analytics.Value("MiniGame:Competition:Score:Spider:Easy")) << "a set recorded before raises no score";
+  EXPECT_FALSE(analytics.Value("MiniGame:Competition:Score:Spider:Easy"))
+      << "a set recorded before raises no score";
   EXPECT_TRUE(analytics.Value("NumbersOfPlayedSets:1"));
 }
 
@@ -326,8 +338,9 @@ TEST_F(GameScreen, TryAgainAnswered202TakesTheServersBalanceAndBuysNothing) {
   ASSERT_TRUE(RunUntil([game] { return Shown(game->objResetButton); }));
   EXPECT_EQ(game->objResetButton->Child(1)->GetComponent<engine::Text>()->text(), "40");
   ASSERT_TRUE(d.Tap(game->objResetButton->Path())) << d.lastError();
-  ASSERT_TRUE(RunUntil([this] { return server.Count("/competition/try_again/") == 1 &&
-                                       DataManager::gameData->user.coin == 7; }));
+  ASSERT_TRUE(RunUntil([this] {
+    return server.Count("/competition/try_again/") == 1 && DataManager::gameData->user.coin == 7;
+  }));
   d.Advance(0.1);
   EXPECT_FALSE(game->isTryingAgain);
   EXPECT_TRUE(Shown(game->finishCanvas));
@@ -354,7 +367,8 @@ TEST_F(GameScreen, PaidTryAgainTakesThePriceAndPlaysTheSetAgain) {
 
 TEST_F(GameScreen, PracticeRankBelowThreeAddsItsOwnRow) {
   PlaySettings::questionMode = PlayEnums::QuestionMode::Exercise;
-  server.recordsBody = R"([{"time":1.5,"place":1},{"time":2,"place":2},{"time":2.25,"place":3},{"time":9,"place":7}])";
+  server.recordsBody =
+      R"([{"time":1.5,"place":1},{"time":2,"place":2},{"time":2.25,"place":3},{"time":9,"place":7}])";
   GameController* game = Play();
   ASSERT_NE(game, nullptr);
   for (int q = 0; q < 3; ++q) {
@@ -371,7 +385,8 @@ TEST_F(GameScreen, PracticeRankBelowThreeAddsItsOwnRow) {
   EXPECT_EQ(text(2, "time"), "2.25 ث");
   EXPECT_EQ(text(3, "rank"), "7");
   EXPECT_EQ(text(3, "time"), "9.00 ث");
-  EXPECT_EQ(rows->Child(3)->FindDescendant("medal")->GetComponent<engine::Image>()->sprite, "MiniGames/Parts/sprScoreOther");
+  EXPECT_EQ(rows->Child(3)->FindDescendant("medal")->GetComponent<engine::Image>()->sprite,
+            "MiniGames/Parts/sprScoreOther");
   EXPECT_EQ(rows->Child(3)->tag(), "new_score_item");
   EXPECT_NE(rows->Child(0)->tag(), "new_score_item");
 }
@@ -437,7 +452,8 @@ TEST_F(GameScreen, FreeRestartInPracticeAsksAgainAndStartsAtOnce) {
   EXPECT_FLOAT_EQ(game->totalDelayTime, 0);
   EXPECT_TRUE(analytics.Value("GuiClick:RestartMiniGame:Spider"));
   ASSERT_TRUE(analytics.Value("MiniGame:Exercise:Time:Spider:Easy"));
-  EXPECT_GT(*analytics.Value("MiniGame:Exercise:Time:Spider:Easy"), 3.9) << "two penalties of 2 s are in the time";
+  EXPECT_GT(*analytics.Value("MiniGame:Exercise:Time:Spider:Easy"), 3.9)
+      << "two penalties of 2 s are in the time";
 }
 
 TEST_F(GameScreen, LeavingWithoutAMenuScreenEndsTheRun) {

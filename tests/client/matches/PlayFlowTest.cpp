@@ -78,15 +78,18 @@ class PlayFlow : public ::testing::Test {
     return game;
   }
   bool Recorded(GameController* game) {
-    return RunUntil([game] { return game->objLoading != nullptr && !game->objLoading->activeSelf() &&
-                                    game->finishCanvas->activeSelf(); });
+    return RunUntil([game] {
+      return game->objLoading != nullptr && !game->objLoading->activeSelf() &&
+             game->finishCanvas->activeSelf();
+    });
   }
   // With NORVANE_PLAY_SHOTS set to a folder, the screens along the way are saved there to look at.
   void Shot(const std::string& name) {
     const char* folder = std::getenv("NORVANE_PLAY_SHOTS");
     if (folder == nullptr) return;
     std::string error;
-    if (!engine::media::SaveFramePng(d.world().lastDrawList(), std::string(folder) + "/" + name + ".png", error))
+    if (!engine::media::SaveFramePng(d.world().lastDrawList(), std::string(folder) + "/" + name + ".png",
+                                     error))
       ADD_FAILURE() << error;
   }
   std::string Result(GameController* game, const std::string& name) { return game->ResultText(name); }

@@ -20,14 +20,20 @@ TEST(TimeToken, DigestOfValueThenOfIdThenCharacterCodes) {
 }
 
 TEST(TimeToken, ValueTextHasAtMostSevenSignificantDigits) {
-  struct Case { float value; const char* text; };
+  struct Case {
+    float value;
+    const char* text;
+  };
   for (const Case& c : {Case{12.5f, "12.5"}, Case{3.f, "3"}, Case{0.1f, "0.1"}, Case{14.333333f, "14.33333"},
                         Case{123.456f, "123.456"}, Case{1234567.f, "1234567"}})
     EXPECT_EQ(GeneralNumber(c.value), c.text) << c.value;
 }
 
 TEST(ClockText, WholeSecondsThenHundredthsInSmallerSize) {
-  struct Case { float seconds; const char* text; };
+  struct Case {
+    float seconds;
+    const char* text;
+  };
   for (const Case& c : {Case{12.345f, "12<size=40> .34</size>"}, Case{0.f, "0<size=40> .00</size>"},
                         Case{75.5f, "75<size=40> .50</size>"}, Case{4.999f, "4<size=40> .99</size>"},
                         Case{-0.2f, "0<size=40> .00</size>"}})
@@ -42,14 +48,20 @@ TEST(PlayResult, AccuracyIsCutToAWholeNumber) {
 }
 
 TEST(PlayResult, MeanTimeDividesByAnswersOrByRightAnswers) {
-  struct Case { float t; const char* category; int right, wrong; bool count; std::string text; };
+  struct Case {
+    float t;
+    const char* category;
+    int right, wrong;
+    bool count;
+    std::string text;
+  };
   const std::string sec = " ثانیه";
-  for (const Case& c : {Case{10, "multi_questions", 3, 1, false, "2.50" + sec},
-                        Case{10, "multi_items", 3, 1, false, "2.50" + sec},
-                        Case{10, "target_point", 4, 3, false, "2.50" + sec},
-                        Case{9, "finish_time", 0, 2, true, "بدون پاسخ"},
-                        Case{9, "multi_questions", 0, 0, true, "بدون پاسخ"},
-                        Case{7, "finish_time", 2, 0, true, "3.50" + sec}})
+  for (const Case& c :
+       {Case{10, "multi_questions", 3, 1, false, "2.50" + sec},
+        Case{10, "multi_items", 3, 1, false, "2.50" + sec},
+        Case{10, "target_point", 4, 3, false, "2.50" + sec}, Case{9, "finish_time", 0, 2, true, "بدون پاسخ"},
+        Case{9, "multi_questions", 0, 0, true, "بدون پاسخ"},
+        Case{7, "finish_time", 2, 0, true, "3.50" + sec}})
     EXPECT_EQ(MeanTimeText(c.t, c.category, c.right, c.wrong, c.count), c.text) << c.category;
   // A time play with no right answer outside the multi categories writes a dash, not a division by zero.
   EXPECT_EQ(MeanTimeText(9, "target_point", 0, 3, false), "-");
@@ -81,10 +93,14 @@ TEST(PracticeRecords, RankFourOrWorseAddsItsOwnRow) {
 }
 
 TEST(PlaySettings, DifficultyFromNumberOrName) {
-  struct Case { const char* text; PlayEnums::DifficultyMode mode; };
-  for (const Case& c : {Case{"0", PlayEnums::DifficultyMode::Easy}, Case{"1", PlayEnums::DifficultyMode::Normal},
-                        Case{"Hard", PlayEnums::DifficultyMode::Hard}, Case{"2", PlayEnums::DifficultyMode::Hard},
-                        Case{"Normal", PlayEnums::DifficultyMode::Normal}})
+  struct Case {
+    const char* text;
+    PlayEnums::DifficultyMode mode;
+  };
+  for (const Case& c :
+       {Case{"0", PlayEnums::DifficultyMode::Easy}, Case{"1", PlayEnums::DifficultyMode::Normal},
+        Case{"Hard", PlayEnums::DifficultyMode::Hard}, Case{"2", PlayEnums::DifficultyMode::Hard},
+        Case{"Normal", PlayEnums::DifficultyMode::Normal}})
     EXPECT_EQ(ParseDifficulty(c.text), c.mode) << c.text;
 }
 

@@ -24,8 +24,9 @@ class ServerProcess {
     port_ = FreePort();
     pid_ = ::fork();
     if (pid_ == 0) {
-      std::vector<std::string> args{NORVANE_SERVER_BINARY, "--host", "127.0.0.1", "--port", std::to_string(port_),
-                                    "--data-dir", (dir_ / "data").string(), "--log-level", "warn"};
+      std::vector<std::string> args{
+          NORVANE_SERVER_BINARY,    "--host",      "127.0.0.1", "--port", std::to_string(port_), "--data-dir",
+          (dir_ / "data").string(), "--log-level", "warn"};
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
@@ -39,8 +40,10 @@ class ServerProcess {
     }
     httplib::Client c("127.0.0.1", port_);
     for (int i = 0; i < 200 && !ready_; ++i) {
-      if (auto r = c.Get("/")) ready_ = true;
-      else std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      if (auto r = c.Get("/"))
+        ready_ = true;
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
   }
   ~ServerProcess() {

@@ -67,7 +67,7 @@ TEST_F(TimerTest, ResumeAfterTheEndKeepsTheClockOff) {
   clock->SetTimerOn(0);
   now += 1;
   clock->Tick();
-  clock->PauseTime();  // a freeze help
+  clock->PauseTime();     // a freeze help
   clock->GetTotalTime();  // the play ended meanwhile
   now += 4;
   clock->ResumeTime();  // the freeze ends

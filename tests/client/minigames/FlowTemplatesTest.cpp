@@ -1,5 +1,4 @@
 #include "MiniGameTestSupport.h"
-
 #include "client/minigames/MiniGameHintController.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
@@ -154,14 +153,14 @@ TEST_F(FlowTest, SpecialQuestionsTakeTheChallengeThemeAndAreCounted) {
     game->SubmitQuestionAnswer(right, {}, {canvas}, {1, 1}, {}, 0.1f);
     Advance(0.7);
   };
-  answer(true);   // special, right
+  answer(true);  // special, right
   ASSERT_EQ(runner.themes.size(), 2u);
   EXPECT_EQ(runner.themes[1].pColor, engine::Color::FromBytes(255, 0, 0)) << "two specials in a row";
   answer(false);  // special, wrong
   ASSERT_EQ(runner.themes.size(), 3u);
   EXPECT_EQ(runner.themes[2].pColor, game->theme.pColor) << "a normal question brings the own theme back";
-  answer(true);   // normal
-  answer(true);   // special, right
+  answer(true);  // normal
+  answer(true);  // special, right
   EXPECT_EQ(runner.finishSpecial, 2);
 }
 

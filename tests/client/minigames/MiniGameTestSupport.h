@@ -25,7 +25,8 @@ struct Call {
   double at = 0;
 };
 
-class RecordingRunner : public Zekora::Controllers::MiniGameRunner, public Zekora::Controllers::QuizProgressView {
+class RecordingRunner : public Zekora::Controllers::MiniGameRunner,
+                        public Zekora::Controllers::QuizProgressView {
  public:
   engine::World* world = nullptr;
   engine::Node* holder = nullptr;
@@ -85,7 +86,9 @@ class RecordingRunner : public Zekora::Controllers::MiniGameRunner, public Zekor
     s.positions[1] = {880, 120};
     return s;
   }
-  void RenderQuestionIcons(int total, const std::vector<QuestionModel>*, int, float) override { renderedIcons = total; }
+  void RenderQuestionIcons(int total, const std::vector<QuestionModel>*, int, float) override {
+    renderedIcons = total;
+  }
   void ChangeQuestionIcon(bool isTrue, int qNumber, engine::Vec2) override {
     iconNumbers.push_back(qNumber);
     iconVerdicts.push_back(isTrue);

@@ -24,7 +24,12 @@ TEST(SpiderPath, WalksDownCrossingEveryWholeStrand) {
       {"two threads, no strands", 2, {{}}, 0, 3, {{0, 4}}},
       {"strands on both sides at one level: right wins", 3, {{1}, {1}}, 1, 3, {{1, 2}, {2, 2}, {2, 4}}},
       {"a strand to the left", 3, {{2}, {}}, 1, 4, {{1, 3}, {0, 3}, {0, 5}}},
-      {"zigzag over three levels", 3, {{0}, {1, 2}}, 0, 3, {{0, 1}, {1, 1}, {1, 2}, {2, 2}, {2, 3}, {1, 3}, {1, 4}}},
+      {"zigzag over three levels",
+       3,
+       {{0}, {1, 2}},
+       0,
+       3,
+       {{0, 1}, {1, 1}, {1, 2}, {2, 2}, {2, 3}, {1, 3}, {1, 4}}},
       {"the last thread cannot go right", 2, {{0}}, 1, 1, {{1, 1}, {0, 1}, {0, 2}}},
       {"strands elsewhere are not met", 4, {{}, {}, {0, 1}}, 0, 2, {{0, 3}}},
   };
@@ -44,8 +49,12 @@ TEST(SpiderPath, ThreadsFanOutFromMinusMaxAngle) {
 
 TEST(SpiderPath, BrokenStrandMissesOneFifthRaisedLikeTheBow) {
   engine::Vec2 p1{0, 100}, p2{100, 100};
-  struct Case { int a; float x0, x1, lift; };
-  for (const Case& c : {Case{0, 0, 20, 100.f / 24.5f}, Case{2, 40, 60, 100.f / 10.5f}, Case{3, 60, 80, 100.f / 10.5f}, Case{4, 80, 100, 100.f / 17.5f}}) {
+  struct Case {
+    int a;
+    float x0, x1, lift;
+  };
+  for (const Case& c : {Case{0, 0, 20, 100.f / 24.5f}, Case{2, 40, 60, 100.f / 10.5f},
+                        Case{3, 60, 80, 100.f / 10.5f}, Case{4, 80, 100, 100.f / 17.5f}}) {
     auto g = SpiderController::FakePoints(p1, p2, c.a);
     EXPECT_FLOAT_EQ(g[0].x, c.x0) << c.a;
     EXPECT_FLOAT_EQ(g[1].x, c.x1) << c.a;
@@ -64,7 +73,8 @@ class SpiderPlay : public MiniGameTest {
     EXPECT_NE(n, nullptr);
     auto* s = Attach(n->GetComponent<SpiderController>());
     std::vector<QuestionModel> qs;
-    for (size_t i = 0; i < datas.size(); ++i) qs.push_back({static_cast<int>(i) + 1, datas[i], false, false, 0});
+    for (size_t i = 0; i < datas.size(); ++i)
+      qs.push_back({static_cast<int>(i) + 1, datas[i], false, false, 0});
     s->GoToGame(0, qs, {}, 0, 0, 0);
     world->Step(0);
     return s;
@@ -86,7 +96,8 @@ TEST_F(SpiderPlay, DrawsNumberedThreadsStrandsAndBrokenStubs) {
   for (int e = 0; e < 3; ++e) {
     engine::Node* button = s->ThreadButton(e);
     EXPECT_EQ(button->GetComponentInChildren<engine::Text>()->text(), std::to_string(e + 1));
-    EXPECT_GT(s->allVertLines[static_cast<size_t>(e)]->WorldPosition().x, lastX) << "labels read left to right";
+    EXPECT_GT(s->allVertLines[static_cast<size_t>(e)]->WorldPosition().x, lastX)
+        << "labels read left to right";
     lastX = s->allVertLines[static_cast<size_t>(e)]->WorldPosition().x;
     EXPECT_EQ(s->allVertLines[static_cast<size_t>(e)]->Child(0)->childCount(), 5u) << "L + 2 markers";
     EXPECT_FLOAT_EQ(button->rect.rotation + s->allVertLines[static_cast<size_t>(e)]->rect.rotation, 0)

@@ -13,7 +13,11 @@ namespace {
 using namespace Zekora::Controllers;
 
 TEST(TrashBins, OddCountsUseTheMiddleBinEvenCountsHideIt) {
-  struct Case { std::vector<int> categories; std::optional<int> middle; std::vector<int> right, left; };
+  struct Case {
+    std::vector<int> categories;
+    std::optional<int> middle;
+    std::vector<int> right, left;
+  };
   const Case cases[] = {
       {{4, 1, 2}, 4, {1}, {2}},
       {{0, 3, 5, 2}, std::nullopt, {0, 3}, {5, 2}},
@@ -31,9 +35,13 @@ TEST(TrashBins, OddCountsUseTheMiddleBinEvenCountsHideIt) {
 
 TEST(TrashBins, DropGoesToTheNearestBinWithin300Units) {
   const std::vector<TrashController::BinPlace> bins = {{1, {0, 0}}, {2, {400, 0}}};
-  struct Case { engine::Vec2 piece; std::optional<int> bin; };
-  for (const Case& c : {Case{{10, 10}, 1}, Case{{190, 0}, 1}, Case{{210, 0}, 2}, Case{{200, 299}, std::nullopt},
-                        Case{{0, 299}, 1}, Case{{0, 300}, std::nullopt}, Case{{-250, -250}, std::nullopt}})
+  struct Case {
+    engine::Vec2 piece;
+    std::optional<int> bin;
+  };
+  for (const Case& c :
+       {Case{{10, 10}, 1}, Case{{190, 0}, 1}, Case{{210, 0}, 2}, Case{{200, 299}, std::nullopt},
+        Case{{0, 299}, 1}, Case{{0, 300}, std::nullopt}, Case{{-250, -250}, std::nullopt}})
     EXPECT_EQ(TrashController::NearestBin(c.piece, bins), c.bin) << c.piece.x << "," << c.piece.y;
 }
 
@@ -83,7 +91,8 @@ TEST_F(TrashPlay, BinsAreLabelledColouredAndSplitBetweenTheGroups) {
   EXPECT_EQ(Labels(t->leftRecycleBin), std::vector<std::string>{"شیشه"});
   EXPECT_EQ(t->leftRecycleBin->Child(0)->Child(0)->rect.scale.x, -1) << "left bins face the other way";
   EXPECT_EQ(t->rightRecycleBin->Child(0)->Child(0)->rect.scale.x, 1);
-  EXPECT_EQ(t->rightRecycleBin->Child(0)->GetComponent<engine::Image>()->color, t->trashCategories[1].categoryColor);
+  EXPECT_EQ(t->rightRecycleBin->Child(0)->GetComponent<engine::Image>()->color,
+            t->trashCategories[1].categoryColor);
   EXPECT_EQ(t->deletableObjs.size(), 2u) << "the fixed middle bin is never destroyed";
   ASSERT_NE(t->FrontPiece(), nullptr);
   EXPECT_EQ(t->FrontPiece()->GetComponent<engine::Image>()->sprite, "MiniGames/Content/Trash/11");

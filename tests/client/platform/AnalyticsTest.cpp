@@ -67,10 +67,18 @@ TEST_F(AnalyticsTest, EventsCarryTheirFieldsUserIdAndDimensions) {
   EXPECT_EQ(lines[2]["custom_01"], "Lazy");
   EXPECT_EQ(lines[2]["custom_02"], "StableUser");
   EXPECT_EQ(lines[2]["custom_03"], "Clever");
-  EXPECT_EQ(lines[3], (json{{"category", "resource"}, {"flow", "source"}, {"currency", "Coin"}, {"amount", 1000.0},
-                            {"item_type", "InitialCoin"}, {"item_id", "InitialCoin"}, {"seq", lines[3]["seq"]},
-                            {"time", lines[3]["time"]}, {"user_id", "device-1"}, {"custom_01", "Lazy"},
-                            {"custom_02", "StableUser"}, {"custom_03", "Clever"}}));
+  EXPECT_EQ(lines[3], (json{{"category", "resource"},
+                            {"flow", "source"},
+                            {"currency", "Coin"},
+                            {"amount", 1000.0},
+                            {"item_type", "InitialCoin"},
+                            {"item_id", "InitialCoin"},
+                            {"seq", lines[3]["seq"]},
+                            {"time", lines[3]["time"]},
+                            {"user_id", "device-1"},
+                            {"custom_01", "Lazy"},
+                            {"custom_02", "StableUser"},
+                            {"custom_03", "Clever"}}));
   EXPECT_EQ(lines[4]["event_id"], "OnlineMatch:FriendlyGame");
   EXPECT_EQ(lines[4]["status"], "complete");
   EXPECT_EQ(lines[4]["score"], 4);
@@ -125,7 +133,7 @@ TEST_F(AnalyticsTest, TimersCountOnlyRunningTime) {
   analytics.StartTimer("play");
   now += 2.0;
   analytics.PauseTimer("play");
-  now += 30.0;  // paused: not counted
+  now += 30.0;                   // paused: not counted
   analytics.PauseTimer("play");  // pausing twice changes nothing
   analytics.ResumeTimer("play");
   now += 0.5;
@@ -152,17 +160,18 @@ TEST(RemoteConfigStoreTest, LookupsFallBackToTheBuiltInDefaults) {
     const char* key;
     const char* value;
   };
-  for (const Case& c : {Case{"start_coin", "1000"}, Case{"games_order", "no_order"}, Case{"game_tutoril", "with_text"},
-                        Case{"freeze_time", "a"}, Case{"product_item", "a"}, Case{"bot_method", "new"},
-                        Case{"tutorial_typ", "new"}, Case{"age_classify", "false"}, Case{"scoring_type", "0"},
-                        Case{"unknown_key", ""}}) {
+  for (const Case& c : {Case{"start_coin", "1000"}, Case{"games_order", "no_order"},
+                        Case{"game_tutoril", "with_text"}, Case{"freeze_time", "a"},
+                        Case{"product_item", "a"}, Case{"bot_method", "new"}, Case{"tutorial_typ", "new"},
+                        Case{"age_classify", "false"}, Case{"scoring_type", "0"}, Case{"unknown_key", ""}}) {
     EXPECT_EQ(store.Get(c.key), c.value) << c.key;
   }
   EXPECT_EQ(store.Get("start_coin", "5"), "5");
   EXPECT_FALSE(store.Ready());
 
   std::string error;
-  ASSERT_TRUE(store.ApplyJson(R"({"start_coin":"250","age_classify":true,"scoring_type":1,"bot_method":null})", error));
+  ASSERT_TRUE(store.ApplyJson(
+      R"({"start_coin":"250","age_classify":true,"scoring_type":1,"bot_method":null})", error));
   EXPECT_TRUE(store.Ready());
   EXPECT_EQ(store.Get("start_coin"), "250");
   EXPECT_EQ(store.Get("start_coin", "5"), "250");
@@ -211,9 +220,10 @@ TEST_F(AnalyticsTest, RemoteConfigsComeFromTheServerOrStayAtTheDefaults) {
     bool applied;
   };
   std::string dead = "http://127.0.0.1:" + std::to_string(testing_support::UnusedPort());
-  for (const Case& c : {Case{"unreachable", dead, 200, "", false}, Case{"server error", server.url(), 500, "{}", false},
-                        Case{"not an object", server.url(), 200, "<html></html>", false},
-                        Case{"values", server.url(), 200, R"({"start_coin":"300","tutorial_typ":"old"})", true}}) {
+  for (const Case& c :
+       {Case{"unreachable", dead, 200, "", false}, Case{"server error", server.url(), 500, "{}", false},
+        Case{"not an object", server.url(), 200, "<html></html>", false},
+        Case{"values", server.url(), 200, R"({"start_coin":"300","tutorial_typ":"old"})", true}}) {
     SCOPED_TRACE(c.name);
     auto analytics = Make();
     int notified = 0;

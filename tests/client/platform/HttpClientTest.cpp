@@ -1,10 +1,9 @@
-#include "client/platform/http/HttpClient.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 
 #include "TestServer.h"
+#include "client/platform/http/HttpClient.h"
 #include "client/platform/http/UrlEncoding.h"
 
 using namespace Zekora::Platform;
@@ -87,8 +86,8 @@ TEST_F(HttpClientTest, StatusesOf400AndAboveAreHttpErrorsWithTheStatusLine) {
     int status;
     bool httpError;
   };
-  for (const Case& c : {Case{200, false}, Case{202, false}, Case{400, true},
-                        Case{404, true}, Case{500, true}}) {
+  for (const Case& c :
+       {Case{200, false}, Case{202, false}, Case{400, true}, Case{404, true}, Case{500, true}}) {
     SCOPED_TRACE(c.status);
     HttpRequest req;
     req.url = server.url() + "/status/" + std::to_string(c.status);
@@ -113,8 +112,9 @@ TEST_F(HttpClientTest, NoAnswerIsANetworkErrorWithStatusZero) {
     std::string url;
     long timeoutMs;
   };
-  for (const Case& c : {Case{"refused", "http://127.0.0.1:" + std::to_string(testing_support::UnusedPort()), 7000},
-                        Case{"hung up", hangUp.url(), 7000}, Case{"timed out", silent.url(), 300}}) {
+  for (const Case& c :
+       {Case{"refused", "http://127.0.0.1:" + std::to_string(testing_support::UnusedPort()), 7000},
+        Case{"hung up", hangUp.url(), 7000}, Case{"timed out", silent.url(), 300}}) {
     SCOPED_TRACE(c.name);
     HttpRequest req;
     req.url = c.url + "/x";

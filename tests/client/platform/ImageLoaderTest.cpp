@@ -1,5 +1,3 @@
-#include "client/platform/image/ImageLoader.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "TestServer.h"
+#include "client/platform/image/ImageLoader.h"
 #include "engine/core/log.h"
 
 using namespace Zekora::Platform;
@@ -18,7 +17,8 @@ namespace {
 
 // The smallest PNG header a decoder needs to see: signature and IHDR of a 1x1 picture.
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0", 29);
-const std::string kSvg = R"(<?xml version="1.0"?><!-- avatar --><svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>)";
+const std::string kSvg =
+    R"(<?xml version="1.0"?><!-- avatar --><svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>)";
 
 class ImageLoaderTest : public ::testing::Test {
  protected:
@@ -151,11 +151,11 @@ TEST(PictureFormatTest, KnowsPicturesFromOtherBytes) {
     std::string bytes;
     std::string format;
   };
-  for (const Case& c : {Case{kPng, "png"}, Case{kPng.substr(0, 20), ""}, Case{"\xFF\xD8\xFF\xE0rest", "jpeg"},
-                        Case{"GIF89a\x01\0\x01\0"s, "gif"}, Case{"RIFF\0\0\0\0WEBPVP8 "s, "webp"},
-                        Case{kSvg, "svg"}, Case{"\xEF\xBB\xBF  <svg width='1'></svg>", "svg"},
-                        Case{"<svgfoo/>", ""}, Case{"<html><svg></svg></html>", ""},
-                        Case{"{\"status\":\"error\"}", ""}, Case{"", ""}}) {
+  for (const Case& c :
+       {Case{kPng, "png"}, Case{kPng.substr(0, 20), ""}, Case{"\xFF\xD8\xFF\xE0rest", "jpeg"},
+        Case{"GIF89a\x01\0\x01\0"s, "gif"}, Case{"RIFF\0\0\0\0WEBPVP8 "s, "webp"}, Case{kSvg, "svg"},
+        Case{"\xEF\xBB\xBF  <svg width='1'></svg>", "svg"}, Case{"<svgfoo/>", ""},
+        Case{"<html><svg></svg></html>", ""}, Case{"{\"status\":\"error\"}", ""}, Case{"", ""}}) {
     EXPECT_EQ(SniffPictureFormat(c.bytes), c.format) << c.bytes;
   }
 }

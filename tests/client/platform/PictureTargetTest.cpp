@@ -1,5 +1,3 @@
-#include "client/platform/image/PictureTarget.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +5,7 @@
 #include <filesystem>
 
 #include "TestServer.h"
+#include "client/platform/image/PictureTarget.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/ui/image.h"

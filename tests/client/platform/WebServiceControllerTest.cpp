@@ -1,5 +1,3 @@
-#include "client/core/WebServiceController.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,12 +5,13 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestServer.h"
+#include "client/core/WebServiceController.h"
 #include "client/core/models/Models.h"
 #include "client/core/store/DataManager.h"
 #include "client/core/store/GameData.h"
@@ -23,12 +22,12 @@
 #include "engine/core/world.h"
 
 using Project::Common::Controllers::DataManager;
+using testing_support::SilentListener;
+using testing_support::TestServer;
 using Zekora::Controllers::HomeController;
 using Zekora::Controllers::WebServiceController;
 using Zekora::Models::IQModel;
 using Zekora::Web::WebService;
-using testing_support::SilentListener;
-using testing_support::TestServer;
 
 namespace {
 
@@ -52,12 +51,14 @@ class WebServiceControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     server.server().Get("/echo/", [](const httplib::Request& req, httplib::Response& res) {
-      res.set_content(R"({"status":"ok","description":")" + req.method + R"(","coin":7})", "application/json");
+      res.set_content(R"({"status":"ok","description":")" + req.method + R"(","coin":7})",
+                      "application/json");
     });
     server.server().Get("/status/(\\d+)/", [](const httplib::Request& req, httplib::Response& res) {
       res.status = std::stoi(req.matches[1]);
-      res.set_content(R"({"status":"s","description":"code )" + std::string(req.matches[1]) + R"(","coin":40})",
-                      "application/json");
+      res.set_content(
+          R"({"status":"s","description":"code )" + std::string(req.matches[1]) + R"(","coin":40})",
+          "application/json");
     });
     server.server().Get("/body/", [this](const httplib::Request&, httplib::Response& res) {
       res.status = bodyStatus;
@@ -111,8 +112,8 @@ class WebServiceControllerTest : public ::testing::Test {
   }
 
   template <class T>
-  void Start(WebServiceController<T>& ws, Reply<T>& reply, const std::string& uri, const std::string& method = "GET",
-             bool needToken = false, engine::Node* on = nullptr) {
+  void Start(WebServiceController<T>& ws, Reply<T>& reply, const std::string& uri,
+             const std::string& method = "GET", bool needToken = false, engine::Node* on = nullptr) {
     ws.Request(
         on != nullptr ? on : owner, uri, method, needToken,
         [&reply](long long code, T result) {
@@ -187,13 +188,14 @@ TEST_F(WebServiceControllerTest, ErrorStatusesFailAtOnceWithTheLogLineAndTheDeco
     EXPECT_EQ(reply.outcome.successes, 0);
     ASSERT_EQ(reply.outcome.errors, 1);
     EXPECT_EQ(reply.outcome.code, c.status);
-    EXPECT_EQ(reply.outcome.error.rfind("HTTP/1.1 " + std::to_string(c.status), 0), 0u) << reply.outcome.error;
+    EXPECT_EQ(reply.outcome.error.rfind("HTTP/1.1 " + std::to_string(c.status), 0), 0u)
+        << reply.outcome.error;
     ASSERT_EQ(reply.outcome.data.has_value(), c.description.has_value());
     if (c.description) {
       EXPECT_EQ(reply.outcome.data->description, *c.description);
     }
-    EXPECT_TRUE(log.Contains("ServerError:\napi: /body/\ncode: " + std::to_string(c.status) + "\nerror: " +
-                             reply.outcome.error + "\ndescription:\n" + c.body));
+    EXPECT_TRUE(log.Contains("ServerError:\napi: /body/\ncode: " + std::to_string(c.status) +
+                             "\nerror: " + reply.outcome.error + "\ndescription:\n" + c.body));
     EXPECT_EQ(log.Count(engine::LogLevel::Warning), 1u);
   }
 }
@@ -267,8 +269,9 @@ TEST_F(WebServiceControllerTest, TheTokenHeaderIsSentOnlyWhenAskedEvenWhenTheTok
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.token + (c.needToken ? " with token" : " without token"));
-    SilentListener raw(SilentListener::Mode::Reply,
-                       "HTTP/1.1 200 OK\r\nContent-Length: 15\r\nConnection: close\r\n\r\n{\"status\":\"ok\"}");
+    SilentListener raw(
+        SilentListener::Mode::Reply,
+        "HTTP/1.1 200 OK\r\nContent-Length: 15\r\nConnection: close\r\n\r\n{\"status\":\"ok\"}");
     WebService::BASE_URL = raw.url();
     DataManager::gameData->user.token = c.token;
     auto reply = Run("/user_info/", "GET", c.needToken);
@@ -452,7 +455,8 @@ TEST_F(WebServiceControllerTest, ACallbackMayCloseItsOwnerOrSendAgain) {
         WebServiceController<IQModel> again;
         again.data.AddField("n", 2);
         again.Request(
-            owner, "/form/", "POST", false, [&](long long, IQModel r) { seen.push_back("again:" + r.status); },
+            owner, "/form/", "POST", false,
+            [&](long long, IQModel r) { seen.push_back("again:" + r.status); },
             [&](long long, std::string, std::optional<IQModel>) { seen.push_back("again failed"); });
       },
       [&](long long, std::string, std::optional<IQModel>) { seen.push_back("first failed"); });
@@ -462,10 +466,11 @@ TEST_F(WebServiceControllerTest, ACallbackMayCloseItsOwnerOrSendAgain) {
 
 TEST_F(WebServiceControllerTest, AbortDropsTheTransferAndNoCallbackRuns) {
   testing_support::ReplyGate gate;
-  server.server().Get("/search/", [wait = gate.Waiter()](const httplib::Request& req, httplib::Response& res) {
-    wait();
-    res.set_content(R"({"status":")" + req.get_param_value("q") + R"("})", "application/json");
-  });
+  server.server().Get(
+      "/search/", [wait = gate.Waiter()](const httplib::Request& req, httplib::Response& res) {
+        wait();
+        res.set_content(R"({"status":")" + req.get_param_value("q") + R"("})", "application/json");
+      });
   Reply<IQModel> stale, fresh;
   WebServiceController<IQModel> first;
   Start(first, stale, "/search/?q=a");
@@ -525,14 +530,15 @@ TEST_F(WebServiceControllerTest, RemoteConfigsArriveThroughTheFrameLoop) {
 
 TEST_F(WebServiceControllerTest, AFlagOfTheUserIsResentThroughTheRunnerUntilTheServerTakesIt) {
   std::atomic<int> calls{0};
-  server.server().Post("/user_management/add_extra_data/", [&](const httplib::Request&, httplib::Response& res) {
-    if (++calls == 1) {
-      res.status = 500;
-      res.set_content("down", "text/plain");
-    } else {
-      res.set_content(R"({"status":"ok"})", "application/json");
-    }
-  });
+  server.server().Post("/user_management/add_extra_data/",
+                       [&](const httplib::Request&, httplib::Response& res) {
+                         if (++calls == 1) {
+                           res.status = 500;
+                           res.set_content("down", "text/plain");
+                         } else {
+                           res.set_content(R"({"status":"ok"})", "application/json");
+                         }
+                       });
   Zekora::Store::UseRequestRunner<WebServiceController>();
   Zekora::Models::GameData::ChangeExtraData(owner, "restartSet", "true", "add");
   ASSERT_TRUE(StepUntil([&] { return server.count("/user_management/add_extra_data/") == 2; }));

@@ -1,6 +1,5 @@
 // The mini-game card: icon, colours, lock, difficulty, the free-tries badge and its tap.
 #include "ShellTestSupport.h"
-
 #include "engine/ui/image.h"
 
 namespace shell_test {
@@ -40,17 +39,17 @@ TEST_F(GameCardTest, TapRunsTheActionThatFitsTheLockAndTheTriesLeft) {
     const char* tap;    // which action a tap runs
     const char* badge;  // "" when hidden
   } cases[] = {
-      {true, 9, "open", ""},           // unlocked: tries do not matter
-      {false, 0, "open", "0/3"},       // locked with free tries left
-      {false, 2, "open", "2/3"},
-      {false, 3, "locked", "3/3"},     // the last free try is used
-      {false, 5, "locked", "3/3"},     // used more than configured: capped on the badge
+      {true, 9, "open", ""},                                     // unlocked: tries do not matter
+      {false, 0, "open", "0/3"},                                 // locked with free tries left
+      {false, 2, "open", "2/3"},   {false, 3, "locked", "3/3"},  // the last free try is used
+      {false, 5, "locked", "3/3"},  // used more than configured: capped on the badge
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "unlocked " << c.unlocked << ", tries " << c.tries);
     GameCardController* card = Card();
     std::string ran;
-    card->setCardProperties(Game(c.unlocked, c.tries), [&ran] { ran += "open"; }, [&ran] { ran += "locked"; }, false);
+    card->setCardProperties(
+        Game(c.unlocked, c.tries), [&ran] { ran += "open"; }, [&ran] { ran += "locked"; }, false);
     ASSERT_TRUE(Click(card->node()));
     EXPECT_EQ(ran, c.tap);
     EXPECT_EQ(card->tryNumber->node()->activeSelf(), c.badge[0] != '\0');
@@ -67,14 +66,16 @@ TEST_F(GameCardTest, TapActionsAreAddedNotReplacedAndMissingOnesDoNothing) {
   int owner = 0;
   card->node()->GetComponent<engine::Button>()->AddListener([&owner] { ++owner; });
   int open = 0;
-  card->setCardProperties(Game(true, 0), [&open] { ++open; }, nullptr, false);
+  card->setCardProperties(
+      Game(true, 0), [&open] { ++open; }, nullptr, false);
   ASSERT_TRUE(Click(card->node()));
   EXPECT_EQ(owner, 1);
   EXPECT_EQ(open, 1);
 
   store().config.numOfFreeTryLockedGames = 1;
   GameCardController* locked = Card();
-  locked->setCardProperties(Game(false, 4), [&open] { ++open; }, nullptr, false);
+  locked->setCardProperties(
+      Game(false, 4), [&open] { ++open; }, nullptr, false);
   ASSERT_TRUE(Click(locked->node()));
   EXPECT_EQ(open, 1);
 }
@@ -107,10 +108,18 @@ TEST_F(GameCardTest, DifficultyBarsAndLabel) {
     const char* label;
     Color bars[3];
   } cases[] = {
-      {"Easy", true, "ﻥﺎﺳﺁ", {Color::FromBytes(0, 255, 0), Color::FromBytes(0, 209, 0, 125), Color::FromBytes(0, 209, 0, 125)}},
-      {"Normal", true, "ﻂﺳﻮﺘﻣ",
+      {"Easy",
+       true,
+       "ﻥﺎﺳﺁ",
+       {Color::FromBytes(0, 255, 0), Color::FromBytes(0, 209, 0, 125), Color::FromBytes(0, 209, 0, 125)}},
+      {"Normal",
+       true,
+       "ﻂﺳﻮﺘﻣ",
        {Color::FromBytes(255, 209, 61), Color::FromBytes(255, 209, 61), Color::FromBytes(255, 209, 61, 125)}},
-      {"Hard", true, "ﺭﺍﻮﺷﺩ", {Color::FromBytes(255, 0, 0), Color::FromBytes(255, 0, 0), Color::FromBytes(255, 0, 0)}},
+      {"Hard",
+       true,
+       "ﺭﺍﻮﺷﺩ",
+       {Color::FromBytes(255, 0, 0), Color::FromBytes(255, 0, 0), Color::FromBytes(255, 0, 0)}},
       {"Extreme", false, "", {}},
   };
   for (const Case& c : cases) {

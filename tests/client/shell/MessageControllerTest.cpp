@@ -1,7 +1,6 @@
 // The dialog queue, alert and question dialogs, custom dialogs, the check-connection
 // message, warnings and toasts.
 #include "ShellTestSupport.h"
-
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
 
@@ -24,7 +23,8 @@ class MessageTest : public ShellTest {
 TEST_F(MessageTest, QueuedAlertsAppearOneAtATimeInRequestOrder) {
   std::vector<std::string> pressed;
   for (std::string t : {"A", "B", "C"})
-    MessageController::ShowAlertDialog(canvas, t, "message " + t, "ok", [&pressed, t] { pressed.push_back(t); });
+    MessageController::ShowAlertDialog(canvas, t, "message " + t, "ok",
+                                       [&pressed, t] { pressed.push_back(t); });
   Advance(0.1);
   EXPECT_EQ(ShownTitle(), "A");
   EXPECT_EQ(MessageController::messagesQueue.size(), 3u);
@@ -114,10 +114,11 @@ TEST_F(MessageTest, QuestionDialogButtonsAndStayingOpenAfterThePositiveOne) {
     bool shownAfter;
   } cases[] = {{false, true, true}, {true, true, false}, {false, false, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "close on positive " << c.closeOnPositive << ", positive " << c.pressPositive);
+    SCOPED_TRACE(testing::Message() << "close on positive " << c.closeOnPositive << ", positive "
+                                    << c.pressPositive);
     int yes = 0, no = 0;
-    MessageController::ShowQuestionDialog(canvas, "Q", "sure?", "yes", "no", [&yes] { ++yes; }, [&no] { ++no; },
-                                          c.closeOnPositive);
+    MessageController::ShowQuestionDialog(
+        canvas, "Q", "sure?", "yes", "no", [&yes] { ++yes; }, [&no] { ++no; }, c.closeOnPositive);
     Advance(0.1);
     auto dialogs = Shown("simple_dialog");
     ASSERT_EQ(dialogs.size(), 1u);
@@ -145,7 +146,8 @@ TEST_F(MessageTest, CustomDialogWaitsItsTurnOpensAndReleasesTheQueue) {
 
   MessageController::ShowAlertDialog(canvas, "A", "m", "ok", nullptr);
   int loaded = 0;
-  mc->ShowCustomDialog(false, [&loaded] { ++loaded; }, false, nullptr);
+  mc->ShowCustomDialog(
+      false, [&loaded] { ++loaded; }, false, nullptr);
   MessageController::ShowAlertDialog(canvas, "B", "m", "ok", nullptr);
   Advance(0.1);
   EXPECT_FALSE(custom->activeSelf());
@@ -179,8 +181,8 @@ TEST_F(MessageTest, CustomDialogWaitsItsTurnOpensAndReleasesTheQueue) {
 }
 
 TEST_F(MessageTest, SceneDialogsOpenAndCloseWithTheirPanel) {
-  for (const char* path : {"Common/ContactUs", "Common/DeveloperOptions", "Common/LevelUpBack",
-                           "Common/NewGameUnLocked"}) {
+  for (const char* path :
+       {"Common/ContactUs", "Common/DeveloperOptions", "Common/LevelUpBack", "Common/NewGameUnLocked"}) {
     SCOPED_TRACE(path);
     engine::Node* d = world->Instantiate(path, canvas);
     ASSERT_NE(d, nullptr);

@@ -1,6 +1,5 @@
 // Developer options, the sound switch and the store links.
 #include "ShellTestSupport.h"
-
 #include "client/shell/AudioController.h"
 #include "engine/platform/platform.h"
 #include "engine/ui/input_field.h"
@@ -38,8 +37,9 @@ TEST_F(DeveloperOptionsTest, PanelShowsTheStoreAndListsTheValuesInDeclarationOrd
   EXPECT_EQ(dev->svAddress->text(), "http://10.0.0.2:8000");
   EXPECT_TRUE(dev->readFromAnalytics->isOn());
   EXPECT_EQ(dev->remoteKey->options,
-            (std::vector<std::string>{"no select", "startCoin", "miniGamesOrder", "miniGamesTutorial", "freezeTime",
-                                      "productItems", "botMethod", "tutorialType", "ageClassify", "scoringMethod"}));
+            (std::vector<std::string>{"no select", "startCoin", "miniGamesOrder", "miniGamesTutorial",
+                                      "freezeTime", "productItems", "botMethod", "tutorialType",
+                                      "ageClassify", "scoringMethod"}));
   EXPECT_EQ(dev->remoteValue->text(), "");
   Select("startCoin");
   EXPECT_EQ(dev->remoteValue->text(), "1000");
@@ -55,9 +55,9 @@ TEST_F(DeveloperOptionsTest, SubmitConvertsTheValueByItsType) {
     const char* typed;
     std::string want;
   } cases[] = {
-      {"startCoin", "abc", "1000"},      {"startCoin", " 250 ", "250"}, {"startCoin", "12.5", "250"},
-      {"scoringMethod", "1", "1"},       {"ageClassify", "TRUE", "true"}, {"ageClassify", "yes", "false"},
-      {"tutorialType", "old", "old"},    {"miniGamesOrder", "", ""},
+      {"startCoin", "abc", "1000"},   {"startCoin", " 250 ", "250"},   {"startCoin", "12.5", "250"},
+      {"scoringMethod", "1", "1"},    {"ageClassify", "TRUE", "true"}, {"ageClassify", "yes", "false"},
+      {"tutorialType", "old", "old"}, {"miniGamesOrder", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.property << " <- '" << c.typed << "'");
@@ -172,7 +172,8 @@ TEST_F(StoreLinksTest, LinksOpenTheStorePagesAndAMissingStoreIsExplained) {
   auto alerts = Shown("simple_dialog");
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(TextOf(alerts[0]->FindDescendant("title")), "بازار نصب نیست");
-  EXPECT_EQ(TextOf(alerts[0]->FindDescendant("rtltxt_message")), "برای ثبت نظر نیاز به نصب اپلیکیشن کافه بازار دارید.");
+  EXPECT_EQ(TextOf(alerts[0]->FindDescendant("rtltxt_message")),
+            "برای ثبت نظر نیاز به نصب اپلیکیشن کافه بازار دارید.");
   EXPECT_EQ(TextOf(alerts[0]->FindDescendant("btn_ok")), "ﻡﺪﺷ ﻪﺟﻮﺘﻣ");
 }
 

@@ -37,15 +37,18 @@ class RecordingAnalytics : public Zekora::Platform::AnalyticsService {
   void SetCustomUserId(const std::string&) override {}
   void SetCustomDimension(int, const std::string&) override {}
   void Initialize() override {}
-  void DesignEvent(const std::string& id, std::optional<double>) override { events.push_back({"design", id, 0, {}, {}, {}}); }
+  void DesignEvent(const std::string& id, std::optional<double>) override {
+    events.push_back({"design", id, 0, {}, {}, {}});
+  }
   void ResourceEvent(Zekora::Platform::ResourceFlow flow, const std::string& currency, double amount,
                      const std::string& itemType, const std::string& itemId) override {
     events.push_back({"resource", currency, amount, Zekora::Platform::ToString(flow), itemType, itemId});
   }
-  void ProgressionEvent(Zekora::Platform::ProgressionStatus, const std::string&, const std::string&, const std::string&,
-                        std::optional<int>) override {}
+  void ProgressionEvent(Zekora::Platform::ProgressionStatus, const std::string&, const std::string&,
+                        const std::string&, std::optional<int>) override {}
   void ErrorEvent(Zekora::Platform::ErrorSeverity, const std::string&) override {}
-  void AdEvent(Zekora::Platform::AdAction, Zekora::Platform::AdType, const std::string&, const std::string&) override {}
+  void AdEvent(Zekora::Platform::AdAction, Zekora::Platform::AdType, const std::string&,
+               const std::string&) override {}
   void StartTimer(const std::string&) override {}
   void PauseTimer(const std::string&) override {}
   void ResumeTimer(const std::string&) override {}

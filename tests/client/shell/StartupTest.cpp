@@ -24,9 +24,10 @@ class StartupTest : public ShellTest {
     server.server().Get("/api/remote_config/", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(R"({"tutorial_typ": "old", "start_coin": 700})", "application/json");
     });
-    server.server().Post(Zekora::Store::kAddExtraDataPath, [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(R"({"status": true})", "application/json");
-    });
+    server.server().Post(Zekora::Store::kAddExtraDataPath,
+                         [](const httplib::Request&, httplib::Response& res) {
+                           res.set_content(R"({"status": true})", "application/json");
+                         });
     server.Start();
     savedBase = Web::WebService::BASE_URL;
     Web::WebService::BASE_URL = server.url();

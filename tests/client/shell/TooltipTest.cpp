@@ -1,6 +1,5 @@
 // Tooltips: where the bubble goes, how it closes, and what a tutorial tooltip reports.
 #include "ShellTestSupport.h"
-
 #include "engine/ui/layout_group.h"
 
 namespace shell_test {
@@ -10,7 +9,8 @@ using Zekora::Controllers::MessageController;
 
 class TooltipTest : public ShellTest {
  protected:
-  engine::Node* Target(engine::Vec2 canvasPos, engine::Vec2 size = {200, 100}, engine::Node* parent = nullptr) {
+  engine::Node* Target(engine::Vec2 canvasPos, engine::Vec2 size = {200, 100},
+                       engine::Node* parent = nullptr) {
     engine::Node* t = world->CreateNode("target", parent != nullptr ? parent : canvas);
     t->rect.sizeDelta = size;
     t->rect.anchoredPosition = canvasPos;
@@ -42,8 +42,8 @@ TEST_F(TooltipTest, BubbleStaysInsideTheScreenAndFlipsBelowNearTheTop) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     engine::Node* target = Target(c.target);
-    engine::Node* tip = MessageController::ShowToolTip(Owner(), "یک راهنمای کوتاه", target, canvas, true, nullptr,
-                                                       false, "", c.topPosition);
+    engine::Node* tip = MessageController::ShowToolTip(Owner(), "یک راهنمای کوتاه", target, canvas, true,
+                                                       nullptr, false, "", c.topPosition);
     ASSERT_NE(tip, nullptr);
     Advance(1.0);
     engine::Node* bubble = tip->Child(0);
@@ -78,7 +78,8 @@ TEST_F(TooltipTest, BubbleStaysInsideTheScreenAndFlipsBelowNearTheTop) {
 
 TEST_F(TooltipTest, ClosableTooltipGoesOnATapAnywhere) {
   engine::Node* target = Target({0, 0});
-  engine::Node* tip = MessageController::ShowToolTip(Owner(), "x", target, canvas, true, nullptr, false, "", true);
+  engine::Node* tip =
+      MessageController::ShowToolTip(Owner(), "x", target, canvas, true, nullptr, false, "", true);
   Advance(0.5);
   EXPECT_EQ(Shown("Tooltip").size(), 1u);
   ASSERT_TRUE(Click(tip));
@@ -94,8 +95,9 @@ TEST_F(TooltipTest, TutorialTooltipClosesThroughItsTargetOnceAndMarksTheKey) {
   int targetOwn = 0, closed = 0;
   target->GetComponent<engine::Button>()->AddListener([&targetOwn] { ++targetOwn; });
 
-  engine::Node* tip = MessageController::ShowToolTip(Owner(), "بازی پیشنهاد شده", target, canvas, false,
-                                                     [&closed] { ++closed; }, true, "choose_mini_game", false);
+  engine::Node* tip = MessageController::ShowToolTip(
+      Owner(), "بازی پیشنهاد شده", target, canvas, false, [&closed] { ++closed; }, true, "choose_mini_game",
+      false);
   ASSERT_NE(tip, nullptr);
   // Not closable: no click catcher, and it moves next to the target (above the layout row) to follow it.
   EXPECT_FALSE(tip->GetComponent<engine::Button>()->enabled());
@@ -124,7 +126,8 @@ TEST_F(TooltipTest, NotClosableTooltipFollowsAMovingTarget) {
   engine::Node* panel = world->CreateNode("panel", canvas);
   panel->rect.sizeDelta = {600, 600};
   engine::Node* target = Target({0, 0}, {200, 100}, panel);
-  engine::Node* tip = MessageController::ShowToolTip(Owner(), "x", target, canvas, false, nullptr, false, "", true);
+  engine::Node* tip =
+      MessageController::ShowToolTip(Owner(), "x", target, canvas, false, nullptr, false, "", true);
   Advance(1.0);
   EXPECT_EQ(tip->parent(), panel);
   engine::Vec2 before = OnCanvas(tip->Child(0));

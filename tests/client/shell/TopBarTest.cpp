@@ -1,10 +1,9 @@
 // The top bar: counters, ChangeUserCSX under the manual clock, the collect effect, rewards
 // texts, the level-up check and the dialog of newly unlocked mini-games.
-#include "ShellTestSupport.h"
-
 #include <chrono>
 #include <thread>
 
+#include "ShellTestSupport.h"
 #include "client/core/web/WebService.h"
 #include "client/matches/PlaySettings.h"
 #include "client/shell/AudioController.h"
@@ -48,8 +47,10 @@ class TopBarTest : public ShellTest {
     mc->ShowCustomDialog(false, nullptr, true, nullptr);
     return mc;
   }
-  void Run(int coin, int xp, float score, MessageController* dialog, Zekora::Models::Function done = nullptr) {
-    world->StartSequence(bar->node(), bar->ChangeUserCSX(coin, xp, score, "Rewards", "match7", dialog, done, 0));
+  void Run(int coin, int xp, float score, MessageController* dialog,
+           Zekora::Models::Function done = nullptr) {
+    world->StartSequence(bar->node(),
+                         bar->ChangeUserCSX(coin, xp, score, "Rewards", "match7", dialog, done, 0));
   }
 
   TopBarController* bar = nullptr;
@@ -180,17 +181,24 @@ TEST_F(TopBarTest, RewardsTextSplitsIntoNamesAndValues) {
     const char* text;
     std::map<std::string, std::string> want;
   } cases[] = {
-      {"coin:50,xp:10", {{"coin", "50"}, {"double_coin", "false"}, {"xp", "10"}, {"sundry", "0"}, {"score", "0"}}},
+      {"coin:50,xp:10",
+       {{"coin", "50"}, {"double_coin", "false"}, {"xp", "10"}, {"sundry", "0"}, {"score", "0"}}},
       {"", {{"coin", "0"}, {"double_coin", "false"}, {"xp", "0"}, {"sundry", "0"}, {"score", "0"}}},
       {"double_coin:true,medal:gold,broken,score:2.5",
-       {{"coin", "0"}, {"double_coin", "true"}, {"xp", "0"}, {"sundry", "0"}, {"score", "2.5"}, {"medal", "gold"}}},
+       {{"coin", "0"},
+        {"double_coin", "true"},
+        {"xp", "0"},
+        {"sundry", "0"},
+        {"score", "2.5"},
+        {"medal", "gold"}}},
       {"coin:", {{"coin", ""}, {"double_coin", "false"}, {"xp", "0"}, {"sundry", "0"}, {"score", "0"}}},
   };
   for (const Case& c : cases) EXPECT_EQ(TopBarController::splitRewards(c.text), c.want) << c.text;
 }
 
 TEST_F(TopBarTest, TooltipTextsByItem) {
-  EXPECT_EQ(TopBarController::TooltipText("coin"), "با سکه میتونی راحت تر رقیبات رو \n شکست بدی و سریعتر پیشرفت کنی.");
+  EXPECT_EQ(TopBarController::TooltipText("coin"),
+            "با سکه میتونی راحت تر رقیبات رو \n شکست بدی و سریعتر پیشرفت کنی.");
   EXPECT_EQ(TopBarController::TooltipText("other"), "");
   engine::Node* coin = bar->node()->FindDescendant("coin");
   ASSERT_TRUE(Click(coin));
@@ -207,9 +215,10 @@ class LevelUpTest : public TopBarTest {
   void SetUp() override {
     TopBarTest::SetUp();
     savedBase_ = Zekora::Web::WebService::BASE_URL;
-    server.server().Get("/user_management/add_level/", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_content(reply, "application/json");
-    });
+    server.server().Get("/user_management/add_level/",
+                        [this](const httplib::Request&, httplib::Response& res) {
+                          res.set_content(reply, "application/json");
+                        });
     server.Start();
     Zekora::Web::WebService::BASE_URL = server.url();
   }
@@ -271,7 +280,8 @@ TEST_F(LevelUpTest, NewLevelDialogThenTheContactAdviceForEveryThirdLevel) {
       EXPECT_EQ(TextOf(alerts[0]->FindDescendant("title")), "راهنما");
       EXPECT_EQ(TextOf(alerts[0]->FindDescendant("btn_ok")), "ﻪﺷﺎﺑ ");
       EXPECT_EQ(TextOf(alerts[0]->FindDescendant("rtltxt_message")),
-                "آفرین، بهت تبریک میگم بابت ارتقا سطح. بهت پیشنهاد میکنم که حتما شماره موبایل یا ایمیلت رو ثبت کنی تا "
+                "آفرین، بهت تبریک میگم بابت ارتقا سطح. بهت پیشنهاد میکنم که حتما شماره موبایل یا ایمیلت رو "
+                "ثبت کنی تا "
                 "اگر رمز حسابت رو فراموش کردی، ما بتونیم کمکت کنیم.");
       alerts[0]->Destroy();
     }

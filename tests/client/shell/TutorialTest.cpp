@@ -1,6 +1,5 @@
 // Tutorials in both styles, the click types and the key marked as seen once.
 #include "ShellTestSupport.h"
-
 #include "client/shell/TutorialController.h"
 #include "engine/ui/image.h"
 
@@ -94,8 +93,8 @@ TEST_F(TutorialTest, TextBoxGoesAboveATargetNearTheBottom) {
 TEST_F(TutorialTest, ForceClickIgnoresTheOverlayAndPassesTheTapOnToTheTarget) {
   Style("old");
   int closed = 0;
-  tc->ShowTutorial(canvas, target, Type::ForceClick, "start_set", nullptr, true, 0,
-                   [&closed] { ++closed; }, 0.7f);
+  tc->ShowTutorial(
+      canvas, target, Type::ForceClick, "start_set", nullptr, true, 0, [&closed] { ++closed; }, 0.7f);
   Advance(0.2);
   ASSERT_NE(Overlay(), nullptr);
   EXPECT_TRUE(BackController::disableBack);
@@ -134,8 +133,9 @@ TEST_F(TutorialTest, OverlayClickTypesAndDoubleTaps) {
     forms.clear();
     targetOwn = 0;
     int closed = 0;
-    tc->ShowTutorial(canvas, c.type == Type::NoClick ? nullptr : target, c.type, "go_to_ranking", nullptr, true, 0,
-                     [&closed] { ++closed; }, 0.7f);
+    tc->ShowTutorial(
+        canvas, c.type == Type::NoClick ? nullptr : target, c.type, "go_to_ranking", nullptr, true, 0,
+        [&closed] { ++closed; }, 0.7f);
     Advance(0.2);
     ASSERT_NE(Overlay(), nullptr);
     EXPECT_EQ(Overlay()->Child(3)->activeSelf(), c.type == Type::OptionalClick);

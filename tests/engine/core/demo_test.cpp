@@ -1,6 +1,7 @@
+#include "engine/app/demo.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/app/demo.h"
 #include "engine/core/registry.h"
 #include "engine/testing/driver.h"
 

@@ -1,3 +1,5 @@
+#include "engine/testing/driver.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +7,6 @@
 #include "asset_fixture.h"
 #include "engine/core/component.h"
 #include "engine/core/registry.h"
-#include "engine/testing/driver.h"
 
 namespace engine {
 namespace {
@@ -24,7 +25,8 @@ struct Counter : Component {
   bool HandlesClick() const override { return true; }
   void OnPointerClick(PointerEvent&) override {
     ++clicks;
-    if (auto* l = node()->parent()->Find("label")->GetComponent<Label>()) l->text = "clicked " + std::to_string(clicks);
+    if (auto* l = node()->parent()->Find("label")->GetComponent<Label>())
+      l->text = "clicked " + std::to_string(clicks);
   }
 };
 struct Draggable : Component {
@@ -87,7 +89,9 @@ TEST_F(DriverFixture, TapsReadTextsAndSaysWhyATapCouldNotHappen) {
   struct Case {
     const char* path;
     const char* reason;
-  } cases[] = {{"Canvas/missing", "no node"}, {"Canvas/hidden", "not active"}, {"Canvas/under", "covered by \"Canvas/cover\""}};
+  } cases[] = {{"Canvas/missing", "no node"},
+               {"Canvas/hidden", "not active"},
+               {"Canvas/under", "covered by \"Canvas/cover\""}};
   for (auto& c : cases) {
     EXPECT_FALSE(d.Tap(c.path)) << c.path;
     EXPECT_NE(d.lastError().find(c.reason), std::string::npos) << d.lastError();

@@ -1,3 +1,5 @@
+#include "engine/input/input.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +7,6 @@
 
 #include "engine/core/component.h"
 #include "engine/core/world.h"
-#include "engine/input/input.h"
 
 namespace engine {
 namespace {
@@ -162,8 +163,8 @@ TEST_F(InputFixture, GesturesSwipesAndBackKey) {
   for (auto& c : cases) Drag({0, 0}, c.to);
   Drag({0, 0}, {50, 0});  // a drag too short for a swipe
   Tap({0, 0});
-  EXPECT_EQ(swipes, (std::vector<SwipeDirection>{SwipeDirection::Right, SwipeDirection::Left, SwipeDirection::Up,
-                                                  SwipeDirection::Down}));
+  EXPECT_EQ(swipes, (std::vector<SwipeDirection>{SwipeDirection::Right, SwipeDirection::Left,
+                                                 SwipeDirection::Up, SwipeDirection::Down}));
   EXPECT_EQ(ups, (std::vector<bool>{false, false, false, false, false, true}));
   world.input().queue().BackKey();
   world.Step(1 / 60.f);

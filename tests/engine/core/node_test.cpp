@@ -1,7 +1,8 @@
+#include "engine/core/node.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
-#include "engine/core/node.h"
 #include "engine/core/world.h"
 
 namespace engine {
@@ -30,8 +31,9 @@ TEST_F(TreeFixture, FindsByNameIndexAndPath) {
   struct Case {
     const char* path;
     Node* want;
-  } cases[] = {{"buttons/btn_ok", ok}, {"buttons/btn_cancel", cancel}, {"title", title},
-               {"buttons/nothing", nullptr}, {"btn_ok", nullptr}, {"buttons/btn_ok/deeper", nullptr}};
+  } cases[] = {{"buttons/btn_ok", ok}, {"buttons/btn_cancel", cancel},
+               {"title", title},       {"buttons/nothing", nullptr},
+               {"btn_ok", nullptr},    {"buttons/btn_ok/deeper", nullptr}};
   for (auto& c : cases) EXPECT_EQ(menu->Find(c.path), c.want) << c.path;
   EXPECT_EQ(world.Find("menu/buttons/btn_ok"), ok);
   EXPECT_EQ(world.Find(""), nullptr);

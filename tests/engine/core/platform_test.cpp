@@ -1,3 +1,5 @@
+#include "engine/platform/platform.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -6,11 +8,10 @@
 #include <fstream>
 #include <string>
 
+#include "asset_fixture.h"
 #include "engine/app/app.h"
 #include "engine/core/assets.h"
 #include "engine/core/registry.h"
-#include "engine/platform/platform.h"
-#include "asset_fixture.h"
 
 namespace engine {
 namespace {
@@ -83,11 +84,16 @@ TEST(Platform, OpensOnlyWebStoreMailAndPhoneAddresses) {
     const char* url;
     bool opens;
   } cases[] = {
-      {"https://norvane.example/rules", true},     {"http://example.com/?a=1&b=2", true},
-      {"mailto:support@norvane.example", true},    {"market://details?id=com.norvane", true},
-      {"tel:+989120000000", true},                 {"javascript:alert(1)", false},
-      {"file:///etc/passwd", false},               {"https://x.example/\nrm -rf /", false},
-      {"https://", false},                         {"", false},
+      {"https://norvane.example/rules", true},
+      {"http://example.com/?a=1&b=2", true},
+      {"mailto:support@norvane.example", true},
+      {"market://details?id=com.norvane", true},
+      {"tel:+989120000000", true},
+      {"javascript:alert(1)", false},
+      {"file:///etc/passwd", false},
+      {"https://x.example/\nrm -rf /", false},
+      {"https://", false},
+      {"", false},
       {"; xdg-open https://evil.example", false},
   };
   for (auto& c : cases) EXPECT_EQ(p.OpenURL(c.url), c.opens) << c.url;

@@ -1,3 +1,5 @@
+#include "engine/core/prefab.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 #include "asset_fixture.h"
 #include "engine/core/component.h"
 #include "engine/core/log.h"
-#include "engine/core/prefab.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
 
@@ -33,8 +34,10 @@ struct PrefabFixture : ::testing::Test {
   static void SetUpTestSuite() { ComponentRegistry::Global().Register<Greeter>("Greeter"); }
   TempAssets assets;
   void SetUp() override {
-    assets.Write("Common/icon.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="48"></svg>)");
-    assets.Write("Common/button.json", R"({"name": "btn", "rect": {"size": [300, 96]}, "children": [{"name": "label"}]})");
+    assets.Write("Common/icon.svg",
+                 R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="48"></svg>)");
+    assets.Write("Common/button.json",
+                 R"({"name": "btn", "rect": {"size": [300, 96]}, "children": [{"name": "label"}]})");
     assets.Write("Common/simple_dialog.json", R"({
       "name": "simple_dialog", "rect": {"stretch": true},
       "components": [{"type": "Greeter", "greeting": "salam", "icon": "Common/icon", "refs": {"label": "panel/title"}}],
@@ -79,7 +82,8 @@ TEST_F(PrefabFixture, BadFilesNameTheFileAndPathAndGiveNothingBack) {
   assets.Write("Bad/broken.json", R"({"name": "x", "children": [)");
   assets.Write("Bad/unknown.json", R"({"children": [{}, {"components": [{"type": "Nope"}]}]})");
   assets.Write("Bad/missing_child.json", R"({"children": [{"prefab": "Common/not_there"}]})");
-  assets.Write("Bad/missing_picture.json", R"({"components": [{"type": "Greeter", "icon": "Common/no_icon"}]})");
+  assets.Write("Bad/missing_picture.json",
+               R"({"components": [{"type": "Greeter", "icon": "Common/no_icon"}]})");
   assets.Write("Bad/wrong_type.json", R"({"rect": {"pos": [1, "two"]}})");
   assets.Write("Bad/escape.json", R"({"children": [{"prefab": "../../etc/passwd"}]})");
   assets.Write("Bad/loop.json", R"({"children": [{"prefab": "Bad/loop"}]})");
@@ -90,14 +94,17 @@ TEST_F(PrefabFixture, BadFilesNameTheFileAndPathAndGiveNothingBack) {
     std::vector<std::string> fragments;
   } cases[] = {
       {"Bad/broken", {"Bad/broken.json", "malformed JSON at byte"}},
-      {"Bad/unknown", {"Bad/unknown.json", "/children/1/components/0/type", "unknown component type \"Nope\""}},
+      {"Bad/unknown",
+       {"Bad/unknown.json", "/children/1/components/0/type", "unknown component type \"Nope\""}},
       {"Bad/missing_child", {"Bad/missing_child.json", "/children/0/prefab", "Common/not_there"}},
-      {"Bad/missing_picture", {"Bad/missing_picture.json", "/components/0/icon", "missing resource \"Common/no_icon\""}},
+      {"Bad/missing_picture",
+       {"Bad/missing_picture.json", "/components/0/icon", "missing resource \"Common/no_icon\""}},
       {"Bad/wrong_type", {"Bad/wrong_type.json", "/rect/pos", "expected [x, y]"}},
       {"Bad/escape", {"Bad/escape.json", "/children/0/prefab", "leaves the asset folder"}},
       {"Bad/loop", {"Bad/loop.json", "contains itself"}},
       {"Bad/not_object", {"Bad/not_object.json", "expected a node object"}},
-      {"Bad/outer", {"Bad/outer.json: /children/1/prefab", "Bad/unknown.json: /children/1/components/0/type"}},
+      {"Bad/outer",
+       {"Bad/outer.json: /children/1/prefab", "Bad/unknown.json: /children/1/components/0/type"}},
       {"Bad/does_not_exist", {"does_not_exist.json", "missing resource"}},
       {"../outside", {"not a valid path"}},
   };
@@ -109,7 +116,9 @@ TEST_F(PrefabFixture, BadFilesNameTheFileAndPathAndGiveNothingBack) {
     EXPECT_EQ(world.Instantiate(c.path, parent), nullptr) << c.path;
     EXPECT_EQ(parent->childCount(), 0u) << c.path << ": nothing half-built is left";
     ASSERT_EQ(log.Count(LogLevel::Error), 1u) << c.path;
-    for (auto& f : c.fragments) EXPECT_NE(log.lines()[0].text.find(f), std::string::npos) << c.path << " lacks " << f << " in: " << log.lines()[0].text;
+    for (auto& f : c.fragments)
+      EXPECT_NE(log.lines()[0].text.find(f), std::string::npos)
+          << c.path << " lacks " << f << " in: " << log.lines()[0].text;
     world.Step(1 / 60.f);  // the frame carries on
     EXPECT_EQ(Greeter::destroyed, 0) << "half-built components never woke";
   }

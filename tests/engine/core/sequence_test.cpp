@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/log.h"
 #include "engine/core/component.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 
 namespace engine {
@@ -150,7 +150,6 @@ TEST(Sequence, StopsByIdAndFreesItsFrame) {
   EXPECT_TRUE(p.freed);
   world.Step(1.f);
   EXPECT_EQ(p.steps, 1);
-
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "engine/tween/tween.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 #include "engine/core/component.h"
 #include "engine/core/world.h"
 #include "engine/tween/easing.h"
-#include "engine/tween/tween.h"
 
 namespace engine {
 namespace {
@@ -15,27 +16,21 @@ TEST(Easing, ValuesAtKnownPoints) {
     Ease ease;
     float t, want;
   } cases[] = {
-      {Ease::Linear, 0.3f, 0.3f},
-      {Ease::InQuad, 0.5f, 0.25f},
-      {Ease::OutSine, 0.5f, 0.70710678f},
-      {Ease::OutCubic, 0.5f, 0.875f},
-      {Ease::InOutCubic, 0.25f, 0.0625f},
-      {Ease::InOutCubic, 0.75f, 0.9375f},
-      {Ease::InQuart, 0.5f, 0.0625f},
-      {Ease::OutQuart, 0.5f, 0.9375f},
-      {Ease::InOutQuart, 0.25f, 0.03125f},
-      {Ease::InOutQuart, 0.75f, 0.96875f},
-      {Ease::OutQuint, 0.5f, 0.96875f},
-      {Ease::OutCircular, 0.5f, 0.8660254f},
+      {Ease::Linear, 0.3f, 0.3f},          {Ease::InQuad, 0.5f, 0.25f},
+      {Ease::OutSine, 0.5f, 0.70710678f},  {Ease::OutCubic, 0.5f, 0.875f},
+      {Ease::InOutCubic, 0.25f, 0.0625f},  {Ease::InOutCubic, 0.75f, 0.9375f},
+      {Ease::InQuart, 0.5f, 0.0625f},      {Ease::OutQuart, 0.5f, 0.9375f},
+      {Ease::InOutQuart, 0.25f, 0.03125f}, {Ease::InOutQuart, 0.75f, 0.96875f},
+      {Ease::OutQuint, 0.5f, 0.96875f},    {Ease::OutCircular, 0.5f, 0.8660254f},
       {Ease::InBack, 0.5f, -0.0876975f},  // dips below 0 before rising
       {Ease::OutBack, 0.5f, 1.0876975f},  // overshoots
-      {Ease::OutBounce, 0.5f, 0.765625f},
-      {Ease::OutBounce, 0.9f, 0.988125f},
-      {Ease::OutElastic, 0.1f, 1.25f},
-      {Ease::OutElastic, 0.5f, 1.015625f},
+      {Ease::OutBounce, 0.5f, 0.765625f},  {Ease::OutBounce, 0.9f, 0.988125f},
+      {Ease::OutElastic, 0.1f, 1.25f},     {Ease::OutElastic, 0.5f, 1.015625f},
   };
-  for (auto& c : cases) EXPECT_NEAR(Evaluate(c.ease, c.t), c.want, 1e-4f) << static_cast<int>(c.ease) << " at " << c.t;
-  for (Ease e : {Ease::InBack, Ease::OutBack, Ease::OutBounce, Ease::OutElastic, Ease::InOutCubic, Ease::InOutQuart, Ease::OutCircular}) {
+  for (auto& c : cases)
+    EXPECT_NEAR(Evaluate(c.ease, c.t), c.want, 1e-4f) << static_cast<int>(c.ease) << " at " << c.t;
+  for (Ease e : {Ease::InBack, Ease::OutBack, Ease::OutBounce, Ease::OutElastic, Ease::InOutCubic,
+                 Ease::InOutQuart, Ease::OutCircular}) {
     EXPECT_EQ(Evaluate(e, 0), 0.f);
     EXPECT_EQ(Evaluate(e, 1), 1.f);
   }
@@ -46,9 +41,9 @@ TEST(Easing, ParsesTheNamesUsedInData) {
     const char* name;
     bool ok;
     Ease want;
-  } cases[] = {{"easeOutBack", true, Ease::OutBack},   {"ease-out-bounce", true, Ease::OutBounce},
-               {"outCirc", true, Ease::OutCircular},   {"InOutCubic", true, Ease::InOutCubic},
-               {"linear", true, Ease::Linear},         {"ease-in-out-quart", true, Ease::InOutQuart},
+  } cases[] = {{"easeOutBack", true, Ease::OutBack},  {"ease-out-bounce", true, Ease::OutBounce},
+               {"outCirc", true, Ease::OutCircular},  {"InOutCubic", true, Ease::InOutCubic},
+               {"linear", true, Ease::Linear},        {"ease-in-out-quart", true, Ease::InOutQuart},
                {"easeOutWobble", false, Ease::Linear}};
   for (auto& c : cases) {
     Ease e = Ease::Linear;
@@ -107,9 +102,11 @@ TEST_F(TweenFixture, MovesWithDelayAndCompletesOnce) {
   n->rect.anchoredPosition = {100, 0};
   int completed = 0;
   std::vector<float> progress;
-  world.tweens().Move(n, {200, 50}, 1.f).SetDelay(0.5f).OnUpdate([&](float k) { progress.push_back(k); }).OnComplete([&] {
-    ++completed;
-  });
+  world.tweens()
+      .Move(n, {200, 50}, 1.f)
+      .SetDelay(0.5f)
+      .OnUpdate([&](float k) { progress.push_back(k); })
+      .OnComplete([&] { ++completed; });
   Run(0.5f);
   EXPECT_NEAR(n->rect.anchoredPosition.x, 100, 0.01f) << "nothing moves during the delay";
   Run(0.5f);
@@ -125,7 +122,9 @@ TEST_F(TweenFixture, MovesWithDelayAndCompletesOnce) {
 TEST_F(TweenFixture, PingPongLoopsAndRestartLoops) {
   float v = -1;
   int done = 0;
-  world.tweens().Value(nullptr, 0, 10, 1.f, [&](float x) { v = x; }).SetPingPong(3).OnComplete([&] { ++done; });
+  world.tweens().Value(nullptr, 0, 10, 1.f, [&](float x) { v = x; }).SetPingPong(3).OnComplete([&] {
+    ++done;
+  });
   Run(0.5f);
   EXPECT_NEAR(v, 5, 0.01f);
   Run(0.5f);

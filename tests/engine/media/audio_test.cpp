@@ -1,9 +1,9 @@
 // Synthesised clips and the SDL_mixer device (on SDL's dummy sound driver).
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "engine/audio/mixer_audio_device.h"
 #include "engine/audio/synth.h"
@@ -15,7 +15,8 @@ namespace {
 TEST(SynthTest, ASineNoteHasItsPitchLengthAndVolume) {
   std::string error;
   auto s = Synthesize(nlohmann::json::parse(R"({"volume": 0.5, "notes": [
-      {"wave": "sine", "from": 441, "length": 1, "attack": 0, "release": 0}]})"), error);
+      {"wave": "sine", "from": 441, "length": 1, "attack": 0, "release": 0}]})"),
+                      error);
   ASSERT_EQ(error, "");
   ASSERT_EQ(s.size(), size_t(kSynthRate));
   int crossings = 0, peak = 0;
@@ -27,11 +28,13 @@ TEST(SynthTest, ASineNoteHasItsPitchLengthAndVolume) {
   EXPECT_NEAR(peak, 16384, 200);
   // A second note later makes the clip longer; "repeat" plays it again.
   auto two = Synthesize(nlohmann::json::parse(R"({"repeat": 2, "notes": [
-      {"from": 300, "length": 0.1}, {"wave": "noise", "start": 0.15, "length": 0.05}]})"), error);
+      {"from": 300, "length": 0.1}, {"wave": "noise", "start": 0.15, "length": 0.05}]})"),
+                        error);
   ASSERT_EQ(error, "");
   EXPECT_EQ(two.size(), size_t(2 * 0.2 * kSynthRate));
   // Louder than full scale is clipped, not wrapped around.
-  auto loud = Synthesize(nlohmann::json::parse(R"({"volume": 4, "notes": [{"wave": "square", "length": 0.05}]})"), error);
+  auto loud = Synthesize(
+      nlohmann::json::parse(R"({"volume": 4, "notes": [{"wave": "square", "length": 0.05}]})"), error);
   EXPECT_EQ(*std::max_element(loud.begin(), loud.end()), 32767);
   EXPECT_EQ(*std::min_element(loud.begin(), loud.end()), -32767);
 }
@@ -80,7 +83,8 @@ TEST(SynthTest, EveryShippedSoundIsMadeAndAudible) {
     EXPECT_EQ(error, "");
     ASSERT_GT(wav.size(), 44u + 1000);
     int peak = 0;
-    for (size_t i = 44; i + 1 < wav.size(); i += 2) peak = std::max(peak, std::abs(int(int16_t(wav[i] | wav[i + 1] << 8))));
+    for (size_t i = 44; i + 1 < wav.size(); i += 2)
+      peak = std::max(peak, std::abs(int(int16_t(wav[i] | wav[i + 1] << 8))));
     EXPECT_GT(peak, 3000);
     ++checked;
   }

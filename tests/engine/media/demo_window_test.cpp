@@ -42,7 +42,9 @@ TEST(DemoWindowTest, ScreenshotShowsTheDemoWithTextWhereItsLayoutIs) {
     SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(raw);
     fs::remove(png);
-    auto px = [&](int x, int y) { return static_cast<const uint8_t*>(s->pixels) + std::ptrdiff_t(y) * s->pitch + x * 4; };
+    auto px = [&](int x, int y) {
+      return static_cast<const uint8_t*>(s->pixels) + std::ptrdiff_t(y) * s->pitch + x * 4;
+    };
 
     std::set<uint32_t> colours;
     for (int y = 0; y < s->h; y += 3)

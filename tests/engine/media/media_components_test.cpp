@@ -162,7 +162,8 @@ TEST_F(MediaWorldTest, ParticlesFlyToTheTargetAndCountDown) {
 }
 
 TEST_F(MediaWorldTest, ShapedTextComponentPlacesItsBoxByAlignment) {
-  ASSERT_NE(dynamic_cast<ShapedTextLayouter*>(&GetTextLayouter()), nullptr) << "Install puts the shaper in place";
+  ASSERT_NE(dynamic_cast<ShapedTextLayouter*>(&GetTextLayouter()), nullptr)
+      << "Install puts the shaper in place";
   Node* n = Place("txt", {540, 960}, {800, 300});
   auto* t = n->AddComponent<RtlText>();
   t->wrap = false;
@@ -172,7 +173,8 @@ TEST_F(MediaWorldTest, ShapedTextComponentPlacesItsBoxByAlignment) {
   DrawList list;
   world_.Step(kFrame);
   world_.BuildDrawList(list);
-  auto it = std::find_if(list.commands.begin(), list.commands.end(), [&](const DrawCommand& c) { return c.node == n; });
+  auto it = std::find_if(list.commands.begin(), list.commands.end(),
+                         [&](const DrawCommand& c) { return c.node == n; });
   ASSERT_NE(it, list.commands.end());
   ASSERT_EQ(it->kind, DrawKind::Text);
   const TextLayout& layout = *it->text;
@@ -220,7 +222,8 @@ TEST_F(MediaWorldTest, PictureEffectsSwitchOnAndOff) {
   EXPECT_EQ(img->gradientColors[1], Color::FromBytes(0, 0, 255));
   DrawList list;
   world_.BuildDrawList(list);
-  auto it = std::find_if(list.commands.begin(), list.commands.end(), [&](const DrawCommand& c) { return c.node == card; });
+  auto it = std::find_if(list.commands.begin(), list.commands.end(),
+                         [&](const DrawCommand& c) { return c.node == card; });
   ASSERT_NE(it, list.commands.end());
   EXPECT_EQ(it->kind, DrawKind::GradientRect);
   gradient->SetEnabled(false);
@@ -229,12 +232,14 @@ TEST_F(MediaWorldTest, PictureEffectsSwitchOnAndOff) {
 
 TEST_F(MediaWorldTest, PrefabFieldsAreReadAndBadOnesNamed) {
   auto build = [&](const char* component, std::string& error) {
-    nlohmann::json j = {{"name", "n"}, {"components", nlohmann::json::array({nlohmann::json::parse(component)})}};
+    nlohmann::json j = {{"name", "n"},
+                        {"components", nlohmann::json::array({nlohmann::json::parse(component)})}};
     return world_.prefabs().BuildFromJson(j, "Test/prefab.json", error);
   };
   std::string error;
   auto ok = build(R"({"type": "Body2D", "bodyType": "kinematic", "shape": "circle", "gravityScale": 0.25,
-                      "velocity": [10, 20]})", error);
+                      "velocity": [10, 20]})",
+                  error);
   ASSERT_NE(ok, nullptr) << error;
   auto* body = ok->GetComponent<Body2D>();
   ASSERT_NE(body, nullptr);
@@ -242,7 +247,8 @@ TEST_F(MediaWorldTest, PrefabFieldsAreReadAndBadOnesNamed) {
   EXPECT_EQ(body->settings.shape, ShapeKind::Circle);
   EXPECT_FLOAT_EQ(body->gravityScale(), 0.25f);
   auto fx = build(R"({"type": "ParticleEffect", "count": 12, "target": "txt_coins", "gravity": [0, -10],
-                      "startColor": "#ff0000"})", error);
+                      "startColor": "#ff0000"})",
+                  error);
   ASSERT_NE(fx, nullptr) << error;
   auto* effect = fx->GetComponent<ParticleEffect>();
   EXPECT_EQ(effect->burstCount, 12);

@@ -1,4 +1,6 @@
 // A screenshot of a headless world's frame, with no display at all.
+#include "engine/render/sdl/offscreen_shot.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -12,7 +14,6 @@
 #include "engine/core/world.h"
 #include "engine/render/backend.h"
 #include "engine/render/sdl/media_install.h"
-#include "engine/render/sdl/offscreen_shot.h"
 #include "engine/testing/driver.h"
 
 namespace engine {

@@ -1,8 +1,8 @@
+#include "engine/particles/particle_emitter.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
-
-#include "engine/particles/particle_emitter.h"
 
 namespace engine {
 namespace {

@@ -1,8 +1,8 @@
+#include "engine/physics/physics_space.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "engine/physics/physics_space.h"
 
 namespace engine {
 namespace {

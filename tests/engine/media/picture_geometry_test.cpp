@@ -173,13 +173,18 @@ TEST(FillTest, FilledAreaFollowsTheAmount) {
     int origin;
     float area;
   } cases[] = {
-      {FillMethod::Horizontal, 0.25f, 0, 1250},  {FillMethod::Horizontal, 0.25f, 1, 1250},
-      {FillMethod::Vertical, 0.5f, 0, 2500},     {FillMethod::Radial360, 0.5f, 0, 2500},
-      {FillMethod::Radial360, 0.25f, 2, 1250},   {FillMethod::Radial360, 1, 1, 5000},
+      {FillMethod::Horizontal, 0.25f, 0, 1250},
+      {FillMethod::Horizontal, 0.25f, 1, 1250},
+      {FillMethod::Vertical, 0.5f, 0, 2500},
+      {FillMethod::Radial360, 0.5f, 0, 2500},
+      {FillMethod::Radial360, 0.25f, 2, 1250},
+      {FillMethod::Radial360, 1, 1, 5000},
       // the fill turns by angle: an eighth turn from the bottom of this 2:1 rect
       // reaches the bottom edge at x = 25, a triangle of 25 x 25
-      {FillMethod::Radial360, 0.125f, 0, 312.5f}, {FillMethod::Horizontal, 0, 0, 0},
-      {FillMethod::Radial360, -3, 0, 0},         {FillMethod::Horizontal, 7, 0, 5000},
+      {FillMethod::Radial360, 0.125f, 0, 312.5f},
+      {FillMethod::Horizontal, 0, 0, 0},
+      {FillMethod::Radial360, -3, 0, 0},
+      {FillMethod::Horizontal, 7, 0, 5000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.method) << " " << c.amount << " origin " << c.origin);

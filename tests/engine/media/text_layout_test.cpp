@@ -101,7 +101,8 @@ TEST_F(TextLayoutTest, PreShapedTextIsDrawnAsStored) {
 TEST_F(TextLayoutTest, RichTextTagsStyleTheGlyphs) {
   TextStyle s = Shaped();
   s.color = Color::White();
-  TextLayout l = layouter_.Layout("<color=red>سکه</color> <sprite=0><size=60><b>۵۰</b></size> <color=#0000ff>XP</color>", s);
+  TextLayout l = layouter_.Layout(
+      "<color=red>سکه</color> <sprite=0><size=60><b>۵۰</b></size> <color=#0000ff>XP</color>", s);
   EXPECT_EQ(l.plainText, "سکه \xEF\xBF\xBC۵۰ XP") << "tags gone, the sprite keeps one placeholder";
   int sprites = 0, red = 0, big = 0, blue = 0;
   for (const auto& g : l.glyphs) {

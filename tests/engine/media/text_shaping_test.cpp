@@ -1,9 +1,8 @@
 // The shaper's output is checked against the fonts themselves: a Persian word shaped
 // right to left must draw the same glyph outlines, in the same left-to-right order, as
 // its hand-written presentation forms read straight from the font's character map.
-#include <gtest/gtest.h>
-
 #include <ft2build.h>
+#include <gtest/gtest.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
@@ -188,8 +187,7 @@ TEST_F(TextShapingTest, TagsStyleGlyphsWithoutBreakingTheJoining) {
   EXPECT_FLOAT_EQ(big.glyphs.front().size, 72);  // the digit stands at the left
 
   ShapedText bold = shaped("<b>سطح</b> سه");
-  for (const auto& g : bold.glyphs)
-    EXPECT_EQ(faceOf(g).bold, g.cluster < 3) << "cluster " << g.cluster;
+  for (const auto& g : bold.glyphs) EXPECT_EQ(faceOf(g).bold, g.cluster < 3) << "cluster " << g.cluster;
 }
 
 TEST_F(TextShapingTest, SpritesTakeTheirPlaceInTheVisualOrder) {
@@ -228,12 +226,18 @@ TEST_F(TextShapingTest, ColourNamesAndHexForms) {
     Rgba colour;
   };
   const Case cases[] = {
-      {"red", true, {255, 0, 0, 255}},       {"blue", true, {0, 0, 255, 255}},
-      {"Yellow", true, {255, 255, 0, 255}},  {"#0f8", true, {0, 255, 136, 255}},
-      {"#0f88", true, {0, 255, 136, 136}},   {"#123456", true, {0x12, 0x34, 0x56, 255}},
-      {"#12345680", true, {0x12, 0x34, 0x56, 0x80}}, {"\"#ffffff\"", true, {255, 255, 255, 255}},
-      {"#12345", false, {}},                 {"#gg0000", false, {}},
-      {"", false, {}},                       {"#", false, {}},
+      {"red", true, {255, 0, 0, 255}},
+      {"blue", true, {0, 0, 255, 255}},
+      {"Yellow", true, {255, 255, 0, 255}},
+      {"#0f8", true, {0, 255, 136, 255}},
+      {"#0f88", true, {0, 255, 136, 136}},
+      {"#123456", true, {0x12, 0x34, 0x56, 255}},
+      {"#12345680", true, {0x12, 0x34, 0x56, 0x80}},
+      {"\"#ffffff\"", true, {255, 255, 255, 255}},
+      {"#12345", false, {}},
+      {"#gg0000", false, {}},
+      {"", false, {}},
+      {"#", false, {}},
       {"reddish", false, {}},
   };
   for (const auto& c : cases) {
@@ -244,7 +248,8 @@ TEST_F(TextShapingTest, ColourNamesAndHexForms) {
 }
 
 TEST_F(TextShapingTest, WrapsAtSpacesAndAlignsEachLine) {
-  const std::string text = "آفرین، بهت تبریک میگم بابت ارتقا سطح. بهت پیشنهاد میکنم که حتما شماره موبایل یا ایمیلت رو ثبت کنی";
+  const std::string text =
+      "آفرین، بهت تبریک میگم بابت ارتقا سطح. بهت پیشنهاد میکنم که حتما شماره موبایل یا ایمیلت رو ثبت کنی";
   const float wrap = 400;
   for (TextAlign align : {TextAlign::Left, TextAlign::Center, TextAlign::Right}) {
     TextParams p;
@@ -261,8 +266,9 @@ TEST_F(TextShapingTest, WrapsAtSpacesAndAlignsEachLine) {
         EXPECT_EQ(line.first, t.lines[i - 1].end + 1) << "one space between lines";
         EXPECT_FLOAT_EQ(line.top, t.lines[i - 1].top + t.lines[i - 1].height);
       }
-      float expectX = align == TextAlign::Left ? 0 : align == TextAlign::Center ? (wrap - line.width) / 2
-                                                                               : wrap - line.width;
+      float expectX = align == TextAlign::Left     ? 0
+                      : align == TextAlign::Center ? (wrap - line.width) / 2
+                                                   : wrap - line.width;
       EXPECT_NEAR(line.x, expectX, 0.01f);
       for (auto g = line.glyphBegin; g < line.glyphEnd; ++g) {
         EXPECT_GE(t.glyphs[g].cluster, line.first);

@@ -1,3 +1,5 @@
+#include "engine/ui/animator.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -8,7 +10,6 @@
 #include "engine/core/prefab.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
-#include "engine/ui/animator.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
 #include "ui_test_util.h"
@@ -87,7 +88,8 @@ TEST_F(AnimatorTest, KeysCanEaseTowardsTheNextKey) {
   LoadContext ctx;
   ctx.file = "test";
   std::map<std::string, AnimClip> eased;
-  LoadClips(nlohmann::json::parse(R"({"in": {"tracks": [{"property": "posY", "keys": [[0, 0, "easeOutBack"], [1, 100]]}]}})"),
+  LoadClips(nlohmann::json::parse(
+                R"({"in": {"tracks": [{"property": "posY", "keys": [[0, 0, "easeOutBack"], [1, 100]]}]}})"),
             ctx, eased);
   auto* a = node->AddComponent<Animator>();
   a->states = eased;
@@ -152,7 +154,8 @@ TEST(AnimatorPrefab, BadTracksNameTheFileAndPlace) {
       {R"({"a": {"tracks": [{"property": "posX", "keys": [[0, 1, "wobbly"]]}]}})", "unknown ease \"wobbly\""},
   };
   for (auto& c : cases) {
-    auto j = nlohmann::json::parse(std::string(R"({"components": [{"type": "Animator", "states": )") + c.states + "}]}");
+    auto j = nlohmann::json::parse(std::string(R"({"components": [{"type": "Animator", "states": )") +
+                                   c.states + "}]}");
     std::string error;
     EXPECT_EQ(world.prefabs().BuildFromJson(j, "anim.json", error), nullptr) << c.states;
     EXPECT_NE(error.find("anim.json"), std::string::npos) << error;

@@ -53,9 +53,9 @@ TEST_F(Overlay, BlockingGroupCatchesTapsThatPassThroughWhenItDoesNotBlock) {
     int backAfterEdgeTap;
     int okAfterCentreTap;
   } cases[] = {
-      {true, true, 0, 1},    // an ordinary dialog: its button works, the back one is covered
-      {true, false, 0, 0},   // a dialog waiting for a reply: nothing below it reacts
-      {false, true, 1, 0},   // see-through: every tap passes on, its own button's too
+      {true, true, 0, 1},   // an ordinary dialog: its button works, the back one is covered
+      {true, false, 0, 0},  // a dialog waiting for a reply: nothing below it reacts
+      {false, true, 1, 0},  // see-through: every tap passes on, its own button's too
       {false, false, 1, 0},
   };
   for (const Case& c : cases) {

@@ -1,9 +1,10 @@
+#include "engine/ui/layout_group.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "engine/core/world.h"
-#include "engine/ui/layout_group.h"
 #include "engine/ui/text.h"
 #include "ui_test_util.h"
 
@@ -44,8 +45,9 @@ TEST_P(StackLayout, PlacesChildrenByPaddingSpacingAndAlignment) {
     k->SetSize(s);
     kids.push_back(k);
   }
-  StackLayoutGroup* layout = c.vertical ? static_cast<StackLayoutGroup*>(group->AddComponent<VerticalLayoutGroup>())
-                                        : group->AddComponent<HorizontalLayoutGroup>();
+  StackLayoutGroup* layout = c.vertical
+                                 ? static_cast<StackLayoutGroup*>(group->AddComponent<VerticalLayoutGroup>())
+                                 : group->AddComponent<HorizontalLayoutGroup>();
   layout->padding = c.padding;
   layout->spacing = c.spacing;
   layout->childAlignment = c.alignment;
@@ -58,20 +60,43 @@ TEST_P(StackLayout, PlacesChildrenByPaddingSpacingAndAlignment) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StackLayout,
-    ::testing::Values(
-        StackCase{"vertical upper-left with padding", true, {400, 600}, {10, 0, 20, 0}, 5, Alignment::UpperLeft,
-                  {{10, 20}, {10, 75}, {10, 160}}},
-        StackCase{"vertical middle-centre", true, {400, 600}, {}, 10, Alignment::MiddleCenter,
-                  {{150, 205}, {100, 265}, {125, 355}}},
-        StackCase{"vertical lower-right", true, {400, 600}, {0, 30, 0, 40}, 0, Alignment::LowerRight,
-                  {{270, 390}, {170, 440}, {220, 520}}},
-        StackCase{"horizontal middle-right", false, {800, 600}, {0, 20, 0, 0}, 10, Alignment::MiddleRight,
-                  {{310, 275}, {420, 260}, {630, 280}}},
-        StackCase{"horizontal upper-left with padding", false, {800, 600}, {15, 0, 5, 0}, 7, Alignment::UpperLeft,
-                  {{15, 5}, {122, 5}, {329, 5}}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Cases, StackLayout,
+                         ::testing::Values(StackCase{"vertical upper-left with padding",
+                                                     true,
+                                                     {400, 600},
+                                                     {10, 0, 20, 0},
+                                                     5,
+                                                     Alignment::UpperLeft,
+                                                     {{10, 20}, {10, 75}, {10, 160}}},
+                                           StackCase{"vertical middle-centre",
+                                                     true,
+                                                     {400, 600},
+                                                     {},
+                                                     10,
+                                                     Alignment::MiddleCenter,
+                                                     {{150, 205}, {100, 265}, {125, 355}}},
+                                           StackCase{"vertical lower-right",
+                                                     true,
+                                                     {400, 600},
+                                                     {0, 30, 0, 40},
+                                                     0,
+                                                     Alignment::LowerRight,
+                                                     {{270, 390}, {170, 440}, {220, 520}}},
+                                           StackCase{"horizontal middle-right",
+                                                     false,
+                                                     {800, 600},
+                                                     {0, 20, 0, 0},
+                                                     10,
+                                                     Alignment::MiddleRight,
+                                                     {{310, 275}, {420, 260}, {630, 280}}},
+                                           StackCase{"horizontal upper-left with padding",
+                                                     false,
+                                                     {800, 600},
+                                                     {15, 0, 5, 0},
+                                                     7,
+                                                     Alignment::UpperLeft,
+                                                     {{15, 5}, {122, 5}, {329, 5}}}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(StackLayout, SkipsInactiveAndIgnoredChildrenAndStretchesWhenAsked) {
   World world;
@@ -185,13 +210,25 @@ TEST_P(GridLayout, PlacesCellsRowByRow) {
 using C = GridLayoutGroup::Constraint;
 INSTANTIATE_TEST_SUITE_P(
     Cases, GridLayout,
-    ::testing::Values(GridCase{"two fixed columns", C::FixedColumnCount, 2, Alignment::UpperLeft,
+    ::testing::Values(GridCase{"two fixed columns",
+                               C::FixedColumnCount,
+                               2,
+                               Alignment::UpperLeft,
                                {{5, 7}, {115, 7}, {5, 127}, {115, 127}, {5, 247}}},
-                      GridCase{"two fixed columns centred", C::FixedColumnCount, 2, Alignment::UpperCenter,
+                      GridCase{"two fixed columns centred",
+                               C::FixedColumnCount,
+                               2,
+                               Alignment::UpperCenter,
                                {{97.5f, 7}, {207.5f, 7}, {97.5f, 127}, {207.5f, 127}, {97.5f, 247}}},
-                      GridCase{"as many columns as fit", C::Flexible, 1, Alignment::UpperLeft,
+                      GridCase{"as many columns as fit",
+                               C::Flexible,
+                               1,
+                               Alignment::UpperLeft,
                                {{5, 7}, {115, 7}, {225, 7}, {5, 127}, {115, 127}}},
-                      GridCase{"two fixed rows", C::FixedRowCount, 2, Alignment::UpperLeft,
+                      GridCase{"two fixed rows",
+                               C::FixedRowCount,
+                               2,
+                               Alignment::UpperLeft,
                                {{5, 7}, {115, 7}, {225, 7}, {5, 127}, {115, 127}}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 

@@ -1,3 +1,5 @@
+#include "engine/ui/recycling_list.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -7,7 +9,6 @@
 #include "engine/core/world.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
-#include "engine/ui/recycling_list.h"
 #include "engine/ui/scroll_rect.h"
 #include "ui_test_util.h"
 
@@ -136,7 +137,8 @@ TEST_F(List, ReloadAsksAgainAndKeepsTheRequestedPosition) {
   EXPECT_FLOAT_EQ(list->ScrollPosition(), 1000) << "factor 1 is the end of the new, shorter range";
   EXPECT_EQ(Shown(), Overlapping(1000));
   EXPECT_EQ(rows.made, 10) << "reload reuses the rows it had";
-  EXPECT_EQ(std::set<int>(rows.filled.begin(), rows.filled.end()), Overlapping(1000)) << "each shown row refilled";
+  EXPECT_EQ(std::set<int>(rows.filled.begin(), rows.filled.end()), Overlapping(1000))
+      << "each shown row refilled";
 
   rows.heights.clear();
   list->ReloadData();
@@ -171,12 +173,12 @@ TEST_F(List, JumpTargetsAreKeptInsideTheList) {
     bool useSpacing;
     float expected;
   } cases[] = {
-      {0, 0.5f, 0.5f, false, 0},            // the first row cannot come below the top
-      {29, 0, 0, false, 0},                 // placeholder: set below
-      {10, 0, 0, false, 10 * 120},          // row 10 at the top
-      {10, 0, 0, true, 10 * 120 - 10},      // with spacing: half a gap above it shows
+      {0, 0.5f, 0.5f, false, 0},        // the first row cannot come below the top
+      {29, 0, 0, false, 0},             // placeholder: set below
+      {10, 0, 0, false, 10 * 120},      // row 10 at the top
+      {10, 0, 0, true, 10 * 120 - 10},  // with spacing: half a gap above it shows
       {10, 0, 1, true, 10 * 120 - 10 + 120},
-      {10, 1, 0, false, 10 * 120 - 1000},   // row 10's top at the bottom of the view
+      {10, 1, 0, false, 10 * 120 - 1000},  // row 10's top at the bottom of the view
   };
   cases[1].expected = list->ScrollSize();  // the last row at the top is past the end
   for (auto& c : cases) {

@@ -1,3 +1,5 @@
+#include "engine/ui/scroll_rect.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/ui/canvas_group.h"
-#include "engine/ui/scroll_rect.h"
 #include "ui_test_util.h"
 
 namespace engine {

@@ -10,7 +10,9 @@
 
 namespace engine {
 
-inline void PrintTo(const Vec2& v, std::ostream* os) { *os << "(" << v.x << ", " << v.y << ")"; }
+inline void PrintTo(const Vec2& v, std::ostream* os) {
+  *os << "(" << v.x << ", " << v.y << ")";
+}
 
 namespace testui {
 

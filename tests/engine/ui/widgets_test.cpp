@@ -5,16 +5,16 @@
 
 #include "engine/core/world.h"
 #include "engine/input/input.h"
-#include "engine/ui/button.h"
-#include "engine/ui/image.h"
-#include "engine/ui/input_field.h"
-#include "engine/ui/scroll_rect.h"
 #include "engine/platform/audio.h"
 #include "engine/render/pictures.h"
-#include "engine/ui/animator.h"
 #include "engine/tween/tween.h"
-#include "engine/ui/layout_group.h"
+#include "engine/ui/animator.h"
+#include "engine/ui/button.h"
 #include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/layout_group.h"
+#include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
 #include "ui_test_util.h"
 
@@ -167,7 +167,8 @@ TEST(Toggle, GroupKeepsExactlyOneOn) {
   Toggle* c = MakeToggle(group, "c", false);
   std::vector<std::string> events;
   for (auto [t, name] : {std::pair{a, "a"}, {b, "b"}, {c, "c"}})
-    t->onValueChanged.Add([&events, name = std::string(name)](bool on) { events.push_back(name + (on ? "+" : "-")); });
+    t->onValueChanged.Add(
+        [&events, name = std::string(name)](bool on) { events.push_back(name + (on ? "+" : "-")); });
   b->SetIsOn(true);
   EXPECT_FALSE(a->isOn());
   EXPECT_TRUE(b->isOn());
@@ -289,13 +290,11 @@ TEST_P(InputTyping, EachCharacterPassesTheLimitAndTheHook) {
   EXPECT_EQ(f->text(), c.expected) << "typed \"" << c.typed << "\"";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, InputTyping,
-                         ::testing::Values(TypingCase{"abc", 0, false, "abc"},
-                                           TypingCase{"ab-c d!", 0, true, "abcd"},
-                                           TypingCase{"x۱۲۳", 0, true, "x123"},
-                                           TypingCase{"abcdefgh", 5, false, "abcde"},
-                                           TypingCase{"سلام دنیا", 4, false, "سلام"},
-                                           TypingCase{"-a-b-c-d-e-f", 3, true, "abc"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InputTyping,
+    ::testing::Values(TypingCase{"abc", 0, false, "abc"}, TypingCase{"ab-c d!", 0, true, "abcd"},
+                      TypingCase{"x۱۲۳", 0, true, "x123"}, TypingCase{"abcdefgh", 5, false, "abcde"},
+                      TypingCase{"سلام دنیا", 4, false, "سلام"}, TypingCase{"-a-b-c-d-e-f", 3, true, "abc"}));
 
 TEST(InputField, HookSeesTheTextAndIndexAndRefusedCharactersAreNotCounted) {
   World world;

@@ -36,10 +36,8 @@ TEST_P(Startup, GuestStartCoinIsBounded) {
     int status;
     std::int64_t coin;
   } cases[] = {
-      {"?start_coin=300", 200, 300},
-      {"?start_coin=999999999", 200, 5000},  // the server's maximum
-      {"?start_coin=-40", 200, 0},
-      {"", 200, 1000},  // no value: the default
+      {"?start_coin=300", 200, 300}, {"?start_coin=999999999", 200, 5000},  // the server's maximum
+      {"?start_coin=-40", 200, 0},   {"", 200, 1000},                       // no value: the default
       {"?start_coin=12abc", 400, 0},
   };
   for (const auto& c : cases) {
@@ -61,7 +59,8 @@ TEST_P(Startup, InitialDataCarriesEverythingTheHomeScreenNeeds) {
   const auto token = srv->guest(700);
   // The client's concatenated query, without a push id yet.
   auto a = srv->get(
-      "/api/initial/?&device_unique_id=dev-1&app_version=0.1.0&mini_games_order=no_order&mini_games_tutorial=with_text"
+      "/api/initial/"
+      "?&device_unique_id=dev-1&app_version=0.1.0&mini_games_order=no_order&mini_games_tutorial=with_text"
       "&start_coin=700&freeze_time=a&product_items=a&bot_method=new&age_classify=False&score_type=0",
       token);
   ASSERT_EQ(a.status, 200) << a.raw;
@@ -76,14 +75,27 @@ TEST_P(Startup, InitialDataCarriesEverythingTheHomeScreenNeeds) {
     EXPECT_FALSE(g.at("persian_name").get<std::string>().empty());
     EXPECT_EQ(g.at("is_unlocked").get<bool>(), g.at("unlock_level").get<int>() <= 1);
   }
-  const std::set<std::string> expected{"Spider",      "Trash",       "Hamburger",       "FindWinner",
-                                       "Pairs",       "SortNumbers", "DropsAndBuckets", "Switch",
-                                       "SequentialCalculations", "Comparison", "ChangeMoney", "Colors",
-                                       "ChooseMore",  "SingleCard",  "Merge",           "Arrow"};
+  const std::set<std::string> expected{"Spider",
+                                       "Trash",
+                                       "Hamburger",
+                                       "FindWinner",
+                                       "Pairs",
+                                       "SortNumbers",
+                                       "DropsAndBuckets",
+                                       "Switch",
+                                       "SequentialCalculations",
+                                       "Comparison",
+                                       "ChangeMoney",
+                                       "Colors",
+                                       "ChooseMore",
+                                       "SingleCard",
+                                       "Merge",
+                                       "Arrow"};
   EXPECT_EQ(names, expected);
 
-  for (const char* key : {"cost_unlimited_game", "max_active_games", "prize_mobile", "prize_of_inviter",
-                          "prize_of_invited", "cost_of_changing_mini_game_suggestion", "max_free_try_challenge"}) {
+  for (const char* key :
+       {"cost_unlimited_game", "max_active_games", "prize_mobile", "prize_of_inviter", "prize_of_invited",
+        "cost_of_changing_mini_game_suggestion", "max_free_try_challenge"}) {
     EXPECT_TRUE(b.at("config").contains(key)) << key;
   }
   EXPECT_EQ(b.at("user_profile").at("coin"), 700);
@@ -112,7 +124,8 @@ TEST_P(Startup, EventRewardsAreDeliveredAndPaidOnce) {
   const auto id = srv->user_id(token);
   srv->store().write([&](server::Tx& tx) {
     tx.exec(
-        "INSERT INTO event_rewards (user_id, type, rank, score, coin, xp, created_at) VALUES (?, 0, 2, 55, 80, 5, 0)",
+        "INSERT INTO event_rewards (user_id, type, rank, score, coin, xp, created_at) VALUES (?, 0, 2, 55, "
+        "80, 5, 0)",
         {id});
   });
   auto first = srv->get("/api/initial/?&device_unique_id=d", token);
@@ -134,8 +147,8 @@ TEST_P(Startup, VersionRemoteConfigAndFlags) {
 
   auto rc = srv->get("/api/remote_config/");
   ASSERT_EQ(rc.status, 200);
-  for (const char* key : {"start_coin", "games_order", "game_tutoril", "freeze_time", "product_item", "bot_method",
-                          "tutorial_typ", "age_classify", "scoring_type"}) {
+  for (const char* key : {"start_coin", "games_order", "game_tutoril", "freeze_time", "product_item",
+                          "bot_method", "tutorial_typ", "age_classify", "scoring_type"}) {
     ASSERT_TRUE(rc.body.contains(key)) << key;
     EXPECT_TRUE(rc.body.at(key).is_string()) << key;
   }
@@ -147,15 +160,16 @@ TEST_P(Startup, VersionRemoteConfigAndFlags) {
   } cases[] = {
       {"POST", "welcome", "true", 200},
       {"PUT", "go_to_ranking", "True", 200},
-      {"POST", "coin", "true", 200},  // tutorial hints without a flag of their own: the client
-      {"POST", "xp", "true", 200},    // resends a refused one forever
+      {"POST", "coin", "true", 200},             // tutorial hints without a flag of their own: the client
+      {"POST", "xp", "true", 200},               // resends a refused one forever
       {"POST", "pay_daily_prize", "true", 400},  // decided by the server alone
       {"POST", "no_such_flag", "true", 400},
       {"POST", "iq", "maybe", 400},
   };
   for (const auto& c : cases) {
-    auto a = c.method == "POST" ? srv->post("/user_management/add_extra_data/", {{"key", c.key}, {"value", c.value}}, token)
-                                : srv->put("/user_management/add_extra_data/", {{"key", c.key}, {"value", c.value}}, token);
+    auto a = c.method == "POST"
+                 ? srv->post("/user_management/add_extra_data/", {{"key", c.key}, {"value", c.value}}, token)
+                 : srv->put("/user_management/add_extra_data/", {{"key", c.key}, {"value", c.value}}, token);
     EXPECT_EQ(a.status, c.status) << c.key << " " << a.raw;
   }
   auto init = srv->get("/api/initial/?&device_unique_id=d", token);
@@ -171,14 +185,18 @@ TEST_P(Startup, AnalyticsValuesAreSummed) {
     int status;
   } cases[] = {
       {"coinsReceived", "1000", 200},
-      {"coinsReceived", "\xE2\x88\x92" "20", 200},  // the platform's minus sign
+      {"coinsReceived",
+       "\xE2\x88\x92"
+       "20",
+       200},  // the platform's minus sign
       {"coinsReceived", "2.5", 200},
       {"coinsPaid", "abc", 400},
       {"bad key!", "1", 400},
       {"", "1", 400},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(srv->put("/api/send_analytics_data/", {{"key", c.key}, {"value", c.value}}, token).status, c.status)
+    EXPECT_EQ(srv->put("/api/send_analytics_data/", {{"key", c.key}, {"value", c.value}}, token).status,
+              c.status)
         << c.key << "=" << c.value;
   }
   const auto id = srv->user_id(token);
@@ -205,11 +223,13 @@ TEST_P(SignIn, SignUpChecksNamesAndPasswords) {
       {"abc", "1234567", 400, "رمز عبور حداقل 8 کاراکتر باید باشد."},
       {"abc", std::string(51, 'x'), 400, "رمزعبور حداکثر 50 کاراکتر میتواند باشد."},
       {"abc", "12345678", 200, ""},
-      {"ABC", "12345678", 400, "نام کاربری توسط فرد دیگری انتخاب شده است."},  // names are unique regardless of case
+      {"ABC", "12345678", 400,
+       "نام کاربری توسط فرد دیگری انتخاب شده است."},  // names are unique regardless of case
       {std::string(20, 'z'), std::string(50, 'p'), 200, ""},
   };
   for (const auto& c : cases) {
-    auto a = srv->post("/user_management/", {{"username", c.username}, {"password", c.password}, {"pushe_id", ""}});
+    auto a = srv->post("/user_management/",
+                       {{"username", c.username}, {"password", c.password}, {"pushe_id", ""}});
     EXPECT_EQ(a.status, c.status) << c.username;
     if (c.status == 200) {
       EXPECT_EQ(a.body.at("username"), c.username);
@@ -239,7 +259,8 @@ TEST_P(SignIn, LogInByNameEmailOrMobile) {
       {"x' OR '1'='1", "correct-horse", 404},  // values are bound, never SQL
   };
   for (const auto& c : cases) {
-    auto a = srv->post("/user_management/login/", {{"identifier", c.identifier}, {"password", c.password}, {"pushe_id", "p1"}});
+    auto a = srv->post("/user_management/login/",
+                       {{"identifier", c.identifier}, {"password", c.password}, {"pushe_id", "p1"}});
     EXPECT_EQ(a.status, c.status) << c.identifier;
     if (c.status == 200) {
       const auto t = a.body.at("auth_token").get<std::string>();
@@ -254,14 +275,20 @@ TEST_P(SignIn, LogInByNameEmailOrMobile) {
 TEST_P(SignIn, FailedLogInsAreLimitedPerIdentifier) {
   srv->registered("target", "right-password");
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(srv->post("/user_management/login/", {{"identifier", "target"}, {"password", "guess" + std::to_string(i)}}).status, 403);
+    EXPECT_EQ(srv->post("/user_management/login/",
+                        {{"identifier", "target"}, {"password", "guess" + std::to_string(i)}})
+                  .status,
+              403);
   }
   // Past the limit even the right password is refused until the window moves on.
-  auto locked = srv->post("/user_management/login/", {{"identifier", "target"}, {"password", "right-password"}});
+  auto locked =
+      srv->post("/user_management/login/", {{"identifier", "target"}, {"password", "right-password"}});
   EXPECT_EQ(locked.status, 403);
   EXPECT_EQ(locked.body.at("status"), "too_many_attempts");
   srv->clock().advance(901);
-  EXPECT_EQ(srv->post("/user_management/login/", {{"identifier", "target"}, {"password", "right-password"}}).status, 200);
+  EXPECT_EQ(
+      srv->post("/user_management/login/", {{"identifier", "target"}, {"password", "right-password"}}).status,
+      200);
 }
 
 TEST_P(SignIn, FailedLogInsAreLimitedPerAddress) {
@@ -275,20 +302,30 @@ TEST_P(SignIn, FailedLogInsAreLimitedPerAddress) {
 
 TEST_P(SignIn, PasswordChangeEndsOtherSessions) {
   const auto first = srv->registered("changer", "old-password");
-  auto second = srv->post("/user_management/login/", {{"identifier", "changer"}, {"password", "old-password"}})
-                    .body.at("auth_token")
-                    .get<std::string>();
+  auto second =
+      srv->post("/user_management/login/", {{"identifier", "changer"}, {"password", "old-password"}})
+          .body.at("auth_token")
+          .get<std::string>();
   // Used once before the change, so the server has it remembered.
   EXPECT_EQ(srv->get("/user_management/get_user_rank/", second).status, 200);
-  EXPECT_EQ(srv->post("/user_management/change_username_pass/", {{"new_password", "new-password"}, {"current_password", "bad"}}, first).status, 400);
-  EXPECT_EQ(srv->post("/user_management/change_username_pass/", {{"new_password", "new-password"}}, first).status, 400);
+  EXPECT_EQ(srv->post("/user_management/change_username_pass/",
+                      {{"new_password", "new-password"}, {"current_password", "bad"}}, first)
+                .status,
+            400);
+  EXPECT_EQ(
+      srv->post("/user_management/change_username_pass/", {{"new_password", "new-password"}}, first).status,
+      400);
   auto ok = srv->post("/user_management/change_username_pass/",
                       {{"new_password", "new-password"}, {"current_password", "old-password"}}, first);
   ASSERT_EQ(ok.status, 200) << ok.raw;
   EXPECT_EQ(srv->get("/user_management/get_user_rank/", first).status, 200);
   EXPECT_EQ(srv->get("/user_management/get_user_rank/", second).status, 401);
-  EXPECT_EQ(srv->post("/user_management/login/", {{"identifier", "changer"}, {"password", "old-password"}}).status, 403);
-  EXPECT_EQ(srv->post("/user_management/login/", {{"identifier", "changer"}, {"password", "new-password"}}).status, 200);
+  EXPECT_EQ(
+      srv->post("/user_management/login/", {{"identifier", "changer"}, {"password", "old-password"}}).status,
+      403);
+  EXPECT_EQ(
+      srv->post("/user_management/login/", {{"identifier", "changer"}, {"password", "new-password"}}).status,
+      200);
   // The profile screen sends the password it was given for the change again with a later
   // user name change; that stale password must not refuse the new name.
   auto renamed = srv->post("/user_management/change_username_pass/",
@@ -303,20 +340,25 @@ TEST_P(SignIn, GuestBecomesRegisteredBySettingNameAndPassword) {
   auto taken = srv->post("/user_management/change_username_pass/", {{"new_username", "Taken_Name"}}, token);
   EXPECT_EQ(taken.status, 400);
   EXPECT_EQ(taken.body.at("description"), "نام کاربری توسط فرد دیگری انتخاب شده است.");
-  EXPECT_EQ(srv->post("/user_management/change_username_pass/", {{"new_username", "my_name"}}, token).status, 200);
+  EXPECT_EQ(srv->post("/user_management/change_username_pass/", {{"new_username", "my_name"}}, token).status,
+            200);
   auto set = srv->post("/user_management/change_username_pass/", {{"new_password", "first-password"}}, token);
   ASSERT_EQ(set.status, 200) << set.raw;
   EXPECT_FALSE(set.body.at("isguest").get<bool>());
   EXPECT_EQ(set.body.at("username"), "my_name");
-  EXPECT_EQ(srv->post("/user_management/login/", {{"identifier", "my_name"}, {"password", "first-password"}}).status, 200);
+  EXPECT_EQ(srv->post("/user_management/login/", {{"identifier", "my_name"}, {"password", "first-password"}})
+                .status,
+            200);
 }
 
 TEST_P(SignIn, ForgottenPasswordSendsATemporaryOne) {
   const auto token = srv->registered("forgetful", "long-lost-pass");
-  EXPECT_EQ(srv->post("/user_management/forget_password/", {{"identifier", "forgetful"}}).status, 400);  // no contact
+  EXPECT_EQ(srv->post("/user_management/forget_password/", {{"identifier", "forgetful"}}).status,
+            400);  // no contact
   EXPECT_EQ(srv->post("/user_management/forget_password/", {{"identifier", "nobody"}}).status, 400);
   const auto id = srv->user_id(token);
-  srv->store().write([&](server::Tx& tx) { tx.exec("UPDATE users SET email = 'f@example.com' WHERE id = ?", {id}); });
+  srv->store().write(
+      [&](server::Tx& tx) { tx.exec("UPDATE users SET email = 'f@example.com' WHERE id = ?", {id}); });
   auto a = srv->post("/user_management/forget_password/", {{"identifier", "f@example.com"}});
   ASSERT_EQ(a.status, 200) << a.raw;
   EXPECT_FALSE(a.body.at("description").get<std::string>().empty());
@@ -333,10 +375,17 @@ TEST_P(SignIn, ForgottenPasswordSendsATemporaryOne) {
   auto init = srv->get("/api/initial/?&device_unique_id=d", t);
   EXPECT_TRUE(init.body.at("extra_data").at("must_change_password").get<bool>());
   // The temporary password works once; the old one still works.
-  EXPECT_EQ(srv->post("/user_management/login/", {{"identifier", "forgetful"}, {"password", temporary}}).status, 403);
-  EXPECT_EQ(srv->post("/user_management/login/", {{"identifier", "forgetful"}, {"password", "long-lost-pass"}}).status, 200);
+  EXPECT_EQ(
+      srv->post("/user_management/login/", {{"identifier", "forgetful"}, {"password", temporary}}).status,
+      403);
+  EXPECT_EQ(
+      srv->post("/user_management/login/", {{"identifier", "forgetful"}, {"password", "long-lost-pass"}})
+          .status,
+      200);
   // A forced change needs no current password.
-  EXPECT_EQ(srv->post("/user_management/change_username_pass/", {{"new_password", "brand-new-pass"}}, t).status, 200);
+  EXPECT_EQ(
+      srv->post("/user_management/change_username_pass/", {{"new_password", "brand-new-pass"}}, t).status,
+      200);
   init = srv->get("/api/initial/?&device_unique_id=d", t);
   EXPECT_FALSE(init.body.at("extra_data").at("must_change_password").get<bool>());
 }
@@ -346,7 +395,8 @@ NORVANE_BOTH_BACKENDS(BadInput);
 
 TEST_P(BadInput, OversizedBodiesAndFieldsAreRefused) {
   httplib::Client c("127.0.0.1", srv->port());
-  auto big = c.Post("/user_management/login/", std::string(200 * 1024, 'a'), "application/x-www-form-urlencoded");
+  auto big =
+      c.Post("/user_management/login/", std::string(200 * 1024, 'a'), "application/x-www-form-urlencoded");
   ASSERT_TRUE(big);
   EXPECT_EQ(big->status, 413);
   auto field = c.Post("/user_management/login/", "identifier=" + std::string(5000, 'a') + "&password=x",
@@ -361,7 +411,8 @@ TEST_P(BadInput, HostileTextIsStoredAsText) {
   const std::string hostile = "x'); DROP TABLE users; --";
   EXPECT_EQ(srv->post("/user_management/change_user_info/", {{"insta_id", hostile}}, token).status, 200);
   const auto id = srv->user_id(token);
-  auto stored = srv->store().read([&](server::Tx& tx) { return tx.one("SELECT insta_id FROM users WHERE id = ?", {id})->text(0); });
+  auto stored = srv->store().read(
+      [&](server::Tx& tx) { return tx.one("SELECT insta_id FROM users WHERE id = ?", {id})->text(0); });
   EXPECT_EQ(stored, hostile);
   EXPECT_EQ(srv->get("/user_management/search_in_users/?search=%25%27%20OR%201%3D1", token).status, 200);
 }
@@ -375,9 +426,11 @@ TEST(Restart, SecondStartKeepsDataAndAppliesNoMigration) {
   srv.stop();
   srv.start();
   EXPECT_EQ(srv.coins(token), 321);
-  EXPECT_EQ(srv.store().read([](server::Tx& tx) { return tx.one("SELECT COUNT(*) FROM schema_migrations")->i64(0); }),
+  EXPECT_EQ(srv.store().read(
+                [](server::Tx& tx) { return tx.one("SELECT COUNT(*) FROM schema_migrations")->i64(0); }),
             version_count);
-  EXPECT_EQ(srv.store().read([](server::Tx& tx) { return tx.one("SELECT COUNT(*) FROM mini_games")->i64(0); }), 16);
+  EXPECT_EQ(
+      srv.store().read([](server::Tx& tx) { return tx.one("SELECT COUNT(*) FROM mini_games")->i64(0); }), 16);
 }
 
 }  // namespace

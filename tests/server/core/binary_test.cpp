@@ -57,7 +57,9 @@ TEST(Program, HelpAndBadFlags) {
   EXPECT_NE(wait_exit(launch({"--no-such-flag"}, dir.path() + "/bad.log")), 0);
   EXPECT_NE(wait_exit(launch({"--log-level", "loud"}, dir.path() + "/level.log")), 0);
   std::ofstream(dir.path() + "/broken.json") << "{\"economy\": {\"cost_extra_game\": \"lots\"}}";
-  EXPECT_NE(wait_exit(launch({"--config", dir.path() + "/broken.json", "--data-dir", dir.path()}, dir.path() + "/cfg.log")), 0);
+  EXPECT_NE(wait_exit(launch({"--config", dir.path() + "/broken.json", "--data-dir", dir.path()},
+                             dir.path() + "/cfg.log")),
+            0);
 }
 
 TEST(Program, ServesUntilSigtermAndKeepsSecretsOutOfTheLog) {
@@ -66,8 +68,8 @@ TEST(Program, ServesUntilSigtermAndKeepsSecretsOutOfTheLog) {
   std::ofstream(config) << R"({"remote_config": {"bot_method": "old"}, "economy": {"prize_mobile": 321}})";
   const int port = free_port();
   const auto log = dir.path() + "/server.log";
-  const pid_t pid = launch({"--host", "127.0.0.1", "--port", std::to_string(port), "--data-dir", dir.path() + "/data",
-                            "--config", config, "--log-level", "debug"},
+  const pid_t pid = launch({"--host", "127.0.0.1", "--port", std::to_string(port), "--data-dir",
+                            dir.path() + "/data", "--config", config, "--log-level", "debug"},
                            log);
   httplib::Client c("127.0.0.1", port);
   bool up = false;
@@ -86,16 +88,21 @@ TEST(Program, ServesUntilSigtermAndKeepsSecretsOutOfTheLog) {
   ASSERT_TRUE(guest) << httplib::to_string(guest.error()) << "\n" << read_file(log);
   const auto token = json::parse(guest->body).at("auth_token").get<std::string>();
   const httplib::Headers auth{{"Authorization", "Token " + token}};
-  ASSERT_EQ(c.Post("/user_management/sms/send/", auth, httplib::Params{{"mobile", "09127654321"}})->status, 200);
+  ASSERT_EQ(c.Post("/user_management/sms/send/", auth, httplib::Params{{"mobile", "09127654321"}})->status,
+            200);
   std::ifstream outbox(dir.path() + "/data/outbox.txt");
   std::string line;
   ASSERT_TRUE(std::getline(outbox, line));
   const auto code = json::parse(line).at("code").get<std::string>();
   ASSERT_EQ(code.size(), 6u);
-  auto verified = c.Post("/user_management/sms/verify/", auth, httplib::Params{{"mobile", "09127654321"}, {"code", code}});
+  auto verified = c.Post("/user_management/sms/verify/", auth,
+                         httplib::Params{{"mobile", "09127654321"}, {"code", code}});
   ASSERT_EQ(verified->status, 200);
   EXPECT_EQ(json::parse(verified->body).at("coin"), 50 + 321);
-  ASSERT_EQ(c.Post("/user_management/change_username_pass/", auth, httplib::Params{{"new_password", "a-secret-pass"}})->status, 200);
+  ASSERT_EQ(c.Post("/user_management/change_username_pass/", auth,
+                   httplib::Params{{"new_password", "a-secret-pass"}})
+                ->status,
+            200);
 
   ::kill(pid, SIGTERM);
   EXPECT_EQ(wait_exit(pid), 0);

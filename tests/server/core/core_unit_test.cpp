@@ -43,12 +43,9 @@ TEST(Router, TokenHeader) {
     std::string header;
     std::optional<std::string> token;
   } cases[] = {
-      {"Token abc123", "abc123"},
-      {"Token abc123  ", "abc123"},
-      {"Token ", std::nullopt},
-      {"token abc", std::nullopt},
-      {"Bearer abc", std::nullopt},
-      {"Token " + std::string(129, 'a'), std::nullopt},
+      {"Token abc123", "abc123"},   {"Token abc123  ", "abc123"},
+      {"Token ", std::nullopt},     {"token abc", std::nullopt},
+      {"Bearer abc", std::nullopt}, {"Token " + std::string(129, 'a'), std::nullopt},
   };
   for (const auto& c : cases) {
     auto t = server::Router::token_of(c.header);
@@ -61,8 +58,17 @@ TEST(Settings, CommandLineAndConfigFile) {
   const auto file = dir.path() + "/norvane.json";
   std::ofstream(file) << R"({"economy": {"cost_extra_game": 75}, "remote_config": {"start_coin": 2000},
                            "rules": {"max_start_coin": 3000}})";
-  std::vector<std::string> args{"norvane-server", "--port", "0", "--data-dir", dir.path(), "--config", file,
-                                "--public-url", "https://norvane.example/", "--log-level", "warn"};
+  std::vector<std::string> args{"norvane-server",
+                                "--port",
+                                "0",
+                                "--data-dir",
+                                dir.path(),
+                                "--config",
+                                file,
+                                "--public-url",
+                                "https://norvane.example/",
+                                "--log-level",
+                                "warn"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   int code = -1;
@@ -102,14 +108,15 @@ TEST(Accounts, MobileNumbersAndAddresses) {
     std::optional<std::string> normal;
   } mobiles[] = {
       {"09121234567", "09121234567"}, {"+989121234567", "09121234567"}, {"9121234567", "09121234567"},
-      {"08121234567", std::nullopt},  {"0912123456", std::nullopt},       {"", std::nullopt},
+      {"08121234567", std::nullopt},  {"0912123456", std::nullopt},     {"", std::nullopt},
   };
   for (const auto& m : mobiles) EXPECT_EQ(server::normal_mobile(m.text), m.normal) << m.text;
   struct Email {
     std::string text;
     bool ok;
-  } emails[] = {{"a@b.com", true}, {"first.last-x@my-host.co.ir", true}, {"a@b", false},
-                {"a@b.comm", false}, {"@b.com", false},                   {"a b@c.com", false}};
+  } emails[] = {{"a@b.com", true}, {"first.last-x@my-host.co.ir", true},
+                {"a@b", false},    {"a@b.comm", false},
+                {"@b.com", false}, {"a b@c.com", false}};
   for (const auto& e : emails) EXPECT_EQ(server::valid_email(e.text), e.ok) << e.text;
 }
 
@@ -126,7 +133,8 @@ TEST(Crypto, PasswordsAndTokens) {
 }
 
 TEST(Migrations, DialectWordsAndStatements) {
-  const auto lite = server::migration_statements("CREATE TABLE a (id $ID);\n\n CREATE INDEX i ON a(id);", server::Dialect::Sqlite);
+  const auto lite = server::migration_statements("CREATE TABLE a (id $ID);\n\n CREATE INDEX i ON a(id);",
+                                                 server::Dialect::Sqlite);
   ASSERT_EQ(lite.size(), 2u);
   EXPECT_EQ(lite[0], "CREATE TABLE a (id INTEGER PRIMARY KEY AUTOINCREMENT)");
   const auto pg = server::migration_statements("CREATE TABLE a (id $ID)", server::Dialect::Postgres);
@@ -154,9 +162,10 @@ TEST_P(Wallet, NeverBelowZeroEvenUnderConcurrentSpending) {
   EXPECT_EQ(paid.load(), 14);  // 14 * 7 = 98 of 100
   EXPECT_EQ(refused.load(), 26);
   auto row = store.read([&](server::Tx& tx) {
-    return *tx.one("SELECT u.coin, (SELECT SUM(delta) FROM ledger WHERE user_id = u.id), "
-                   "(SELECT MIN(balance) FROM ledger WHERE user_id = u.id) FROM users u WHERE u.id = ?",
-                   {id});
+    return *tx.one(
+        "SELECT u.coin, (SELECT SUM(delta) FROM ledger WHERE user_id = u.id), "
+        "(SELECT MIN(balance) FROM ledger WHERE user_id = u.id) FROM users u WHERE u.id = ?",
+        {id});
   });
   EXPECT_EQ(row.i64(0), 2);
   EXPECT_EQ(row.i64(1), 2);  // the ledger adds up to the balance
@@ -171,7 +180,8 @@ TEST_P(Wallet, RefusedPaymentRollsBackTheWholeRequest) {
     server::pay_or_refuse(tx, id, 31, "test", "", 0);
   }),
                server::ApiError);
-  auto row = srv->store().read([&](server::Tx& tx) { return *tx.one("SELECT coin, xp FROM users WHERE id = ?", {id}); });
+  auto row = srv->store().read(
+      [&](server::Tx& tx) { return *tx.one("SELECT coin, xp FROM users WHERE id = ?", {id}); });
   EXPECT_EQ(row.i64(0), 30);
   EXPECT_EQ(row.i64(1), 0);
   try {
@@ -193,7 +203,8 @@ TEST_P(Wallet, SharedWritesFailOnlyTheirOwnCaller) {
       try {
         // Every third caller inserts a key another caller also inserts: exactly one of each pair may win.
         const std::int64_t key = i % 3 == 0 ? 1000 + i / 3 % 2 : i;
-        store.write_shared([&](server::Tx& tx) { tx.exec("INSERT INTO shared_probe (k) VALUES (?)", {key}); });
+        store.write_shared(
+            [&](server::Tx& tx) { tx.exec("INSERT INTO shared_probe (k) VALUES (?)", {key}); });
         outcome[static_cast<std::size_t>(i)] = 1;
       } catch (const server::UniqueViolation&) {
         outcome[static_cast<std::size_t>(i)] = 0;
@@ -201,7 +212,8 @@ TEST_P(Wallet, SharedWritesFailOnlyTheirOwnCaller) {
     });
   }
   for (auto& t : threads) t.join();
-  const auto rows = store.read([](server::Tx& tx) { return tx.one("SELECT COUNT(*) FROM shared_probe")->i64(0); });
+  const auto rows =
+      store.read([](server::Tx& tx) { return tx.one("SELECT COUNT(*) FROM shared_probe")->i64(0); });
   // Callers 0, 3, ..., 21 share keys 1000 and 1001: two of those eight win, all sixteen others do.
   EXPECT_EQ(std::count(outcome.begin(), outcome.end(), 1), 18);
   EXPECT_EQ(std::count(outcome.begin(), outcome.end(), 0), 6);
@@ -219,7 +231,8 @@ TEST_P(Wallet, UniqueKeysAreReportedAsSuch) {
 
 TEST_P(Wallet, RealNumbersReadBackExactly) {
   auto& store = srv->store();
-  store.write([](server::Tx& tx) { tx.exec("CREATE TABLE real_probe (k BIGINT PRIMARY KEY, v DOUBLE PRECISION)"); });
+  store.write(
+      [](server::Tx& tx) { tx.exec("CREATE TABLE real_probe (k BIGINT PRIMARY KEY, v DOUBLE PRECISION)"); });
   const double values[] = {0.1 + 0.2, 1.0 / 3.0, -2.5, 55.0, 123456.78901234567, 1e300};
   for (std::size_t i = 0; i < std::size(values); ++i) {
     store.write([&](server::Tx& tx) {
@@ -264,7 +277,11 @@ TEST(SharedDatabase, ServersStartingTogetherMigrateOnce) {
   for (const auto& e : errors) ASSERT_EQ(e, "");
   auto& store = servers[0]->app().store;
   const auto twice = store.read([](server::Tx& tx) {
-    return tx.one("SELECT COUNT(*) FROM (SELECT version FROM schema_migrations GROUP BY version HAVING COUNT(*) > 1) d")->i64(0);
+    return tx
+        .one(
+            "SELECT COUNT(*) FROM (SELECT version FROM schema_migrations GROUP BY version HAVING COUNT(*) > "
+            "1) d")
+        ->i64(0);
   });
   EXPECT_EQ(twice, 0);
   EXPECT_EQ(store.read([](server::Tx& tx) { return tx.one("SELECT COUNT(*) FROM mini_games")->i64(0); }), 16);
@@ -275,7 +292,8 @@ TEST(SharedDatabase, ServersStartingTogetherMigrateOnce) {
   auto guest = ca.Get("/user_management/create_random_user/?start_coin=77");
   ASSERT_TRUE(guest);
   const auto token = json::parse(guest->body).at("auth_token").get<std::string>();
-  auto seen = cb.Get("/user_management/get_user_rank/", httplib::Headers{{"Authorization", "Token " + token}});
+  auto seen =
+      cb.Get("/user_management/get_user_rank/", httplib::Headers{{"Authorization", "Token " + token}});
   ASSERT_TRUE(seen);
   EXPECT_EQ(seen->status, 200);
   EXPECT_EQ(json::parse(seen->body).at("coin"), 77);

@@ -17,8 +17,8 @@ struct ChannelCase {
 };
 
 const ChannelCase channels[] = {
-    {"sms", "/user_management/sms/send/", "/user_management/sms/verify/", "mobile", "+989121234567", "09121234567",
-     "mobile", "prize_mobile"},
+    {"sms", "/user_management/sms/send/", "/user_management/sms/verify/", "mobile", "+989121234567",
+     "09121234567", "mobile", "prize_mobile"},
     {"email", "/user_management/email/send/", "/user_management/email/verify/", "email", "Me@Example.com",
      "me@example.com", "email", "prize_email"},
 };
@@ -27,7 +27,8 @@ TEST_P(Verification, CodeConfirmsOncePaysOnceAndNeverShowsInTheReply) {
   for (const auto& ch : channels) {
     SCOPED_TRACE(ch.name);
     const auto token = srv->guest(0);
-    auto sent = srv->post(ch.send_path, {{ch.field, ch.typed}, {"username", "x"}, {"validation_type", "0"}}, token);
+    auto sent =
+        srv->post(ch.send_path, {{ch.field, ch.typed}, {"username", "x"}, {"validation_type", "0"}}, token);
     ASSERT_EQ(sent.status, 200) << sent.raw;
     const auto code = srv->sender().last_code();
     ASSERT_EQ(code.size(), 6u);
@@ -35,21 +36,26 @@ TEST_P(Verification, CodeConfirmsOncePaysOnceAndNeverShowsInTheReply) {
     EXPECT_EQ(sent.raw.find(code), std::string::npos);
 
     const std::string wrong = code == "000000" ? "111111" : "000000";
-    auto bad = srv->post(ch.verify_path, {{"code", wrong}, {ch.field, ch.typed}, {"validation_type", "0"}}, token);
+    auto bad =
+        srv->post(ch.verify_path, {{"code", wrong}, {ch.field, ch.typed}, {"validation_type", "0"}}, token);
     EXPECT_EQ(bad.status, 400);
     EXPECT_EQ(bad.body.at("description"), "کد اشتباه است");
 
-    auto ok = srv->post(ch.verify_path, {{"code", code}, {ch.field, ch.typed}, {"validation_type", "0"}}, token);
+    auto ok =
+        srv->post(ch.verify_path, {{"code", code}, {ch.field, ch.typed}, {"validation_type", "0"}}, token);
     ASSERT_EQ(ok.status, 200) << ok.raw;
     EXPECT_EQ(ok.body.at(ch.profile_key), ch.stored);
-    const auto prize = srv->get("/api/initial/?&device_unique_id=d", token).body.at("config").at(ch.prize_key).get<int>();
+    const auto prize =
+        srv->get("/api/initial/?&device_unique_id=d", token).body.at("config").at(ch.prize_key).get<int>();
     EXPECT_EQ(srv->coins(token), prize);
 
     // A used code is gone; a second confirmation (after the wait) pays nothing more.
     EXPECT_EQ(srv->post(ch.verify_path, {{"code", code}, {ch.field, ch.typed}}, token).status, 400);
     srv->clock().advance(121);
     ASSERT_EQ(srv->post(ch.send_path, {{ch.field, ch.typed}}, token).status, 200);
-    ASSERT_EQ(srv->post(ch.verify_path, {{"code", srv->sender().last_code()}, {ch.field, ch.typed}}, token).status, 200);
+    ASSERT_EQ(
+        srv->post(ch.verify_path, {{"code", srv->sender().last_code()}, {ch.field, ch.typed}}, token).status,
+        200);
     EXPECT_EQ(srv->coins(token), prize);
 
     // The same destination cannot be confirmed by another player.
@@ -82,10 +88,14 @@ TEST_P(Verification, CodesWaitExpireAndAllowFiveAttempts) {
   const auto fresh = srv->sender().last_code();
   const std::string wrong = fresh == "999999" ? "888888" : "999999";
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(srv->post("/user_management/sms/verify/", {{"code", wrong}, {"mobile", "09351112233"}}, token).status, 400);
+    EXPECT_EQ(
+        srv->post("/user_management/sms/verify/", {{"code", wrong}, {"mobile", "09351112233"}}, token).status,
+        400);
   }
   // Five wrong attempts spend the code: the right one no longer works.
-  EXPECT_EQ(srv->post("/user_management/sms/verify/", {{"code", fresh}, {"mobile", "09351112233"}}, token).status, 400);
+  EXPECT_EQ(
+      srv->post("/user_management/sms/verify/", {{"code", fresh}, {"mobile", "09351112233"}}, token).status,
+      400);
   EXPECT_EQ(srv->coins(token), 0);
 }
 
@@ -107,7 +117,8 @@ TEST_P(Verification, MalformedNumbersAndAddressesAreRefused) {
     auto a = srv->post(c.path, {{c.field, c.value}}, token);
     EXPECT_EQ(a.status, c.status) << c.value << " " << a.raw;
   }
-  auto code = srv->post("/user_management/sms/verify/", {{"code", "12345"}, {"mobile", "09121234567"}}, token);
+  auto code =
+      srv->post("/user_management/sms/verify/", {{"code", "12345"}, {"mobile", "09121234567"}}, token);
   EXPECT_EQ(code.status, 400);
 }
 
@@ -183,7 +194,8 @@ TEST_P(Avatars, BuyingTakesCoinsOnceAndRefusesWhenShort) {
   }
   const auto rich_id = srv->user_id(rich);
   const auto ledger = srv->store().read([&](server::Tx& tx) {
-    return tx.one("SELECT COUNT(*), SUM(delta) FROM ledger WHERE user_id = ? AND reason = 'avatar_item'", {rich_id});
+    return tx.one("SELECT COUNT(*), SUM(delta) FROM ledger WHERE user_id = ? AND reason = 'avatar_item'",
+                  {rich_id});
   });
   EXPECT_EQ(ledger->i64(0), 1);
   EXPECT_EQ(ledger->i64(1), -price);
@@ -195,8 +207,11 @@ TEST_P(Avatars, BuyingTakesCoinsOnceAndRefusesWhenShort) {
 TEST_P(Avatars, DressingNeedsOwnedItemsOfTheRightPart) {
   const auto token = srv->guest(1000);
   auto catalogue = srv->get("/avatar/all_items/", token).body;
-  auto id = [&](const std::string& part, bool priced) { return std::to_string(item_of(catalogue, part, priced).at("id").get<int>()); };
-  const httplib::Params base{{"brain", id("brain", false)}, {"eye", id("eye", false)}, {"mouth", id("mouth", false)}};
+  auto id = [&](const std::string& part, bool priced) {
+    return std::to_string(item_of(catalogue, part, priced).at("id").get<int>());
+  };
+  const httplib::Params base{
+      {"brain", id("brain", false)}, {"eye", id("eye", false)}, {"mouth", id("mouth", false)}};
 
   auto with = [&](httplib::Params extra) {
     httplib::Params p = base;
@@ -211,7 +226,8 @@ TEST_P(Avatars, DressingNeedsOwnedItemsOfTheRightPart) {
   EXPECT_EQ(with({{"brain_color", "#12ZZ45"}}).status, 400);
 
   ASSERT_EQ(srv->post("/avatar/buy_item/", {{"item", id("mustache", true)}}, token).status, 200);
-  auto saved = with({{"mustache", id("mustache", true)}, {"mustache_color", "A0522D"}, {"brain_color", "F29CB5"}});
+  auto saved =
+      with({{"mustache", id("mustache", true)}, {"mustache_color", "A0522D"}, {"brain_color", "F29CB5"}});
   ASSERT_EQ(saved.status, 200) << saved.raw;
   EXPECT_EQ(saved.body.at("mustache"), std::stoi(id("mustache", true)));
   EXPECT_EQ(saved.body.at("mustache_color"), "A0522D");
@@ -230,9 +246,11 @@ TEST_P(Profile, PersonalPageShowsPublicFieldsOnly) {
   const auto other = srv->registered("viewed");
   const auto other_id = srv->user_id(other);
   srv->store().write([&](server::Tx& tx) {
-    tx.exec("UPDATE users SET email = 'hidden@example.com', mobile = '09120000000', wins = 3, losses = 1, draws = 2 "
-            "WHERE id = ?",
-            {other_id});
+    tx.exec(
+        "UPDATE users SET email = 'hidden@example.com', mobile = '09120000000', wins = 3, losses = 1, draws "
+        "= 2 "
+        "WHERE id = ?",
+        {other_id});
     tx.exec("INSERT INTO medals (user_id, game, total, medal_url) VALUES (?, 4, 2, '')", {other_id});
   });
   auto page = srv->get("/user_management/profile/?target_user_id=" + std::to_string(other_id), me);
@@ -311,7 +329,8 @@ TEST_P(Profile, ProfileFieldsAndAgeRange) {
 
 TEST_P(Profile, InviterCodePaysBothPlayersOnce) {
   const auto inviter = srv->registered("host_player");
-  const auto code = srv->get("/user_management/get_user_rank/", inviter).body.at("invitation_code").get<std::string>();
+  const auto code =
+      srv->get("/user_management/get_user_rank/", inviter).body.at("invitation_code").get<std::string>();
   ASSERT_FALSE(code.empty());
   const auto config = srv->get("/api/initial/?&device_unique_id=d", inviter).body.at("config");
   const auto invited_prize = config.at("prize_of_invited").at("coin").get<int>();
@@ -328,7 +347,8 @@ TEST_P(Profile, InviterCodePaysBothPlayersOnce) {
   EXPECT_EQ(srv->coins(inviter), 1000 + inviter_prize);
   EXPECT_EQ(srv->post("/api/set_inviter/", {{"code", code}}, guest).status, 400);
   EXPECT_EQ(srv->coins(guest), invited_prize);
-  EXPECT_EQ(srv->get("/api/initial/?&device_unique_id=d", inviter).body.at("extra_data").at("invite_count"), 1);
+  EXPECT_EQ(srv->get("/api/initial/?&device_unique_id=d", inviter).body.at("extra_data").at("invite_count"),
+            1);
   EXPECT_EQ(srv->get("/user_management/get_user_rank/", guest).body.at("inviter"), "host_player");
 }
 
@@ -340,7 +360,9 @@ TEST_P(Profile, LevelUpPaysAndUnlocksOnce) {
   const auto need = none.body.at("next_xp").get<std::int64_t>();
 
   const auto id = srv->user_id(token);
-  srv->store().write([&](server::Tx& tx) { tx.exec("UPDATE users SET xp = ? WHERE id = ?", {need + 5, id}); });
+  srv->store().write([&](server::Tx& tx) {
+    tx.exec("UPDATE users SET xp = ? WHERE id = ?", {need + 5, id});
+  });
   auto up = srv->get("/user_management/add_level/", token);
   ASSERT_EQ(up.status, 200);
   EXPECT_TRUE(up.body.at("status").get<bool>());
@@ -397,7 +419,10 @@ TEST_P(Profile, UnlimitedPeriodIsPaidAndExtends) {
   const auto token = srv->guest(1000);
   auto a = srv->get("/user_management/unlimited/", token);
   ASSERT_EQ(a.status, 200) << a.raw;
-  const auto price = srv->get("/api/initial/?&device_unique_id=d", token).body.at("config").at("cost_unlimited_game").get<int>();
+  const auto price = srv->get("/api/initial/?&device_unique_id=d", token)
+                         .body.at("config")
+                         .at("cost_unlimited_game")
+                         .get<int>();
   EXPECT_EQ(a.body.at("coin"), 1000 - price);
   EXPECT_EQ(a.body.at("unlimited_time"), server::iso_time(srv->clock().now() + 24 * 3600));
   auto b = srv->get("/user_management/unlimited/", token);

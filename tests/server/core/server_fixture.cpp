@@ -78,7 +78,8 @@ PgCluster::PgCluster() : dir_(std::make_unique<TempDir>()) {
 }
 
 PgCluster::~PgCluster() {
-  std::system(as_owner(std::string(pg_bin) + "/pg_ctl -D " + dir_->path() + "/data -m immediate -w stop >/dev/null 2>&1")
+  std::system(as_owner(std::string(pg_bin) + "/pg_ctl -D " + dir_->path() +
+                       "/data -m immediate -w stop >/dev/null 2>&1")
                   .c_str());
 }
 
@@ -112,7 +113,9 @@ TestServer::TestServer(const std::string& backend, const std::string& config_jso
   }
 }
 
-TestServer::~TestServer() { stop(); }
+TestServer::~TestServer() {
+  stop();
+}
 
 void TestServer::start() {
   server::ServerOptions opts;

@@ -134,9 +134,12 @@ class BackendTest : public ::testing::TestWithParam<std::string> {
   std::unique_ptr<TestServer> srv;
 };
 
-inline std::string backend_name(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
+inline std::string backend_name(const ::testing::TestParamInfo<std::string>& info) {
+  return info.param;
+}
 
-#define NORVANE_BOTH_BACKENDS(Suite) \
-  INSTANTIATE_TEST_SUITE_P(Store, Suite, ::testing::Values("sqlite", "postgres"), ::norvane::test::backend_name)
+#define NORVANE_BOTH_BACKENDS(Suite)                                              \
+  INSTANTIATE_TEST_SUITE_P(Store, Suite, ::testing::Values("sqlite", "postgres"), \
+                           ::norvane::test::backend_name)
 
 }  // namespace norvane::test

@@ -65,7 +65,8 @@ TEST_P(League, WeeklyBoardRolloverPaysThePrizeOnceAndKeepsTheWinners) {
   ASSERT_EQ(history.status, 200);
   ASSERT_EQ(history.body.size(), 1u);
   EXPECT_EQ(history.body[0].at("users")[0].at("id"), a.id);
-  // A past week's row shows that week's score and the prize paid for the place, whatever the player has since.
+  // A past week's row shows that week's score and the prize paid for the place, whatever the player has
+  // since.
   srv->store().write([&](server::Tx& tx) { tx.exec("UPDATE users SET score = 99 WHERE id = ?", {a.id}); });
   const auto winner = srv->get("/event/ranking_history/?event=weekly", c.token).body.at(0).at("users").at(0);
   EXPECT_EQ(winner.at("score"), 10);
@@ -90,9 +91,10 @@ TEST_P(League, TheBoardRanksByScoreThenByWhoGotThereFirst) {
     return out;
   };
   const auto board = srv->get("/user_management/ranking_list/?weekly", p[3].token).body;
-  EXPECT_EQ(ids(board.at("best")), (std::vector<std::int64_t>{p[0].id, p[1].id, p[2].id, p[3].id, p[4].id, p[5].id,
-                                                               p[6].id}));
-  EXPECT_EQ(ids(board.at("around_me")), (std::vector<std::int64_t>{p[1].id, p[2].id, p[3].id, p[4].id, p[5].id}));
+  EXPECT_EQ(ids(board.at("best")),
+            (std::vector<std::int64_t>{p[0].id, p[1].id, p[2].id, p[3].id, p[4].id, p[5].id, p[6].id}));
+  EXPECT_EQ(ids(board.at("around_me")),
+            (std::vector<std::int64_t>{p[1].id, p[2].id, p[3].id, p[4].id, p[5].id}));
   // Rows carry the week's score and their place on the board (the players' all-time scores are 0 here).
   auto column = [](const json& list, const char* key) {
     std::vector<double> out;
@@ -121,20 +123,23 @@ class Challenges : public BackendTest {
     const auto now = srv->clock().now();
     return srv->store().write([&](server::Tx& tx) {
       return tx.insert_id(
-          "INSERT INTO challenges (game, type, name, start_at, end_at, coin_required, rewards) VALUES (?, 1, '', ?, ?, "
+          "INSERT INTO challenges (game, type, name, start_at, end_at, coin_required, rewards) VALUES (?, 1, "
+          "'', ?, ?, "
           "50, '[]') RETURNING id",
           {game, now - 10, now + length});
     });
   }
   Answer questions(const Player& p) {
-    return srv->get("/minigame/get_question/?mini_game=Spider&count=6&question_mode=Challenge&difficulty_level=Normal"
-                    "&try_again=False",
-                    p.token);
+    return srv->get(
+        "/minigame/get_question/?mini_game=Spider&count=6&question_mode=Challenge&difficulty_level=Normal"
+        "&try_again=False",
+        p.token);
   }
   Answer record(const Player& p, std::int64_t challenge, double value) {
-    return srv->post("/event/create_challenge_record/",
-                     {{"token", token_for(value, std::to_string(p.id))}, {"challenge_id", std::to_string(challenge)}},
-                     p.token);
+    return srv->post(
+        "/event/create_challenge_record/",
+        {{"token", token_for(value, std::to_string(p.id))}, {"challenge_id", std::to_string(challenge)}},
+        p.token);
   }
 };
 NORVANE_BOTH_BACKENDS(Challenges);
@@ -205,7 +210,8 @@ TEST_P(Extras, AChallengeRunsEveryWeekByItself) {
   auto info = srv->get("/event/get_challenge_info/", a.token);
   ASSERT_EQ(info.status, 200) << info.raw;
   EXPECT_EQ(info.body.at("type"), 1);
-  EXPECT_EQ(info.body.at("end_date"), server::game::utc_seconds_z_text(server::game::week_of(srv->clock().now()).end));
+  EXPECT_EQ(info.body.at("end_date"),
+            server::game::utc_seconds_z_text(server::game::week_of(srv->clock().now()).end));
   srv->clock().advance(7 * 86400);
   auto next = srv->get("/event/get_challenge_info/", a.token);
   ASSERT_EQ(next.status, 200);
@@ -216,34 +222,40 @@ TEST_P(Extras, PracticeRecordsKeepTheBestAndGiveThePlace) {
   const auto a = new_player(*srv), b = new_player(*srv);
   auto rec = [&](const Player& p, std::int64_t game, double value) {
     return srv->post("/minigame/add_exercise_record/",
-                     {{"token", token_for(value, std::to_string(game))}, {"mini_game", std::to_string(game)}}, p.token);
+                     {{"token", token_for(value, std::to_string(game))}, {"mini_game", std::to_string(game)}},
+                     p.token);
   };
   auto r = rec(a, 1, 10.5);
   ASSERT_EQ(r.status, 200) << r.raw;
   EXPECT_EQ(r.body, json::parse(R"([{"time": 10.5, "place": 1}, {"time": 10.5, "place": 1}])"));
   r = rec(b, 1, 12);
-  EXPECT_EQ(r.body, json::parse(R"([{"time": 10.5, "place": 1}, {"time": 12, "place": 2}, {"time": 12, "place": 2}])"));
+  EXPECT_EQ(
+      r.body,
+      json::parse(R"([{"time": 10.5, "place": 1}, {"time": 12, "place": 2}, {"time": 12, "place": 2}])"));
   r = rec(a, 1, 15);  // worse: the best stays
   EXPECT_EQ(r.body.back(), json::parse(R"({"time": 10.5, "place": 1})"));
   r = rec(b, 1, 9);
   EXPECT_EQ(r.body.back(), json::parse(R"({"time": 9, "place": 1})"));
   // The token names the mini-game it was made for.
-  EXPECT_EQ(srv->post("/minigame/add_exercise_record/",
-                      {{"token", token_for(3, "2")}, {"mini_game", "1"}}, a.token)
-                .status,
-            400);
+  EXPECT_EQ(
+      srv->post("/minigame/add_exercise_record/", {{"token", token_for(3, "2")}, {"mini_game", "1"}}, a.token)
+          .status,
+      400);
   EXPECT_EQ(rec(a, 999, 3).status, 404);
 
-  auto q = srv->get("/minigame/get_question/?mini_game=Colors&count=7&question_mode=Exercise&difficulty_level=Hard"
-                    "&try_again=False",
-                    a.token);
+  auto q = srv->get(
+      "/minigame/get_question/?mini_game=Colors&count=7&question_mode=Exercise&difficulty_level=Hard"
+      "&try_again=False",
+      a.token);
   ASSERT_EQ(q.status, 200) << q.raw;
   EXPECT_EQ(q.body.size(), 7u);
-  EXPECT_EQ(srv->get("/minigame/get_question/?mini_game=Chess&count=7&question_mode=Exercise&difficulty_level=Hard",
-                     a.token)
-                .status,
-            400);
-  EXPECT_EQ(srv->get("/minigame/get_question/?mini_game=Colors&count=7&question_mode=Exercise&difficulty_level=Extreme",
+  EXPECT_EQ(
+      srv->get("/minigame/get_question/?mini_game=Chess&count=7&question_mode=Exercise&difficulty_level=Hard",
+               a.token)
+          .status,
+      400);
+  EXPECT_EQ(srv->get("/minigame/get_question/"
+                     "?mini_game=Colors&count=7&question_mode=Exercise&difficulty_level=Extreme",
                      a.token)
                 .status,
             400);

@@ -15,7 +15,8 @@ Player new_player(TestServer& srv, int coins) {
 }
 
 json game_of(TestServer& srv, const Player& p, std::int64_t game) {
-  auto a = srv.get("/competition/game-handler/?action=get_game_details&game_id=" + std::to_string(game), p.token);
+  auto a =
+      srv.get("/competition/game-handler/?action=get_game_details&game_id=" + std::to_string(game), p.token);
   if (a.status != 200) throw std::runtime_error("game details: " + a.raw);
   return a.body;
 }
@@ -63,7 +64,8 @@ TurnResult play_turn(TestServer& srv, const Player& p, std::int64_t game, double
   }
   auto started = srv.put("/competition/start/", start, p.token);
   if (started.status != 200) throw std::runtime_error("start: " + started.raw);
-  out.mini_game = mini_game_name(started.body.at("brain_type").get<int>(), started.body.at("mini_game_type").get<int>());
+  out.mini_game =
+      mini_game_name(started.body.at("brain_type").get<int>(), started.body.at("mini_game_type").get<int>());
   auto q = srv.get("/minigame/get_question/?question_mode=Competition&set_id=" + std::to_string(out.set_id) +
                        "&mini_game=" + out.mini_game,
                    p.token);

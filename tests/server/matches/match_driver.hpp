@@ -28,9 +28,9 @@ json current_set(const json& game);
 std::string token_for(double value, const std::string& id_text);
 
 struct TurnResult {
-  int status = 0;      // of the set-time request
-  json reply;          // SetTimeModel or IQModel
-  json questions;      // the questions the player got
+  int status = 0;  // of the set-time request
+  json reply;      // SetTimeModel or IQModel
+  json questions;  // the questions the player got
   std::int64_t set_id = 0;
   std::string mini_game;
 };
@@ -39,7 +39,8 @@ struct TurnResult {
 // starter of a set takes the first free mini-game unless one is named.
 // extra_query is added to the set-time request ("&help_freeze_time=True").
 TurnResult play_turn(TestServer& srv, const Player& p, std::int64_t game, double value,
-                     std::optional<std::int64_t> mini_game = std::nullopt, const std::string& extra_query = "");
+                     std::optional<std::int64_t> mini_game = std::nullopt,
+                     const std::string& extra_query = "");
 
 // The name of a catalogue mini-game by its two type numbers.
 std::string mini_game_name(int brain_type, int mini_game_type);

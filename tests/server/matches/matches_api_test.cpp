@@ -62,7 +62,8 @@ TEST_P(Matches, TwoPlayersPlayFourSetsWithTurnsPointsAndRewardsDeliveredOnce) {
 
   // Not on turn: the first player cannot record the current set; set 1 again is a conflict.
   auto early = srv->get("/competition/set-handler/?action=set_time&game_id=" + std::to_string(game) +
-                            "&token=" + token_for(3, std::to_string(a1.set_id)) + "&set_id=" + std::to_string(a1.set_id),
+                            "&token=" + token_for(3, std::to_string(a1.set_id)) +
+                            "&set_id=" + std::to_string(a1.set_id),
                         a.token);
   EXPECT_EQ(early.status, 409) << early.raw;
 
@@ -73,7 +74,8 @@ TEST_P(Matches, TwoPlayersPlayFourSetsWithTurnsPointsAndRewardsDeliveredOnce) {
   EXPECT_EQ(b1.questions, a1.questions);
   EXPECT_FALSE(b1.reply.at("can_try_again").get<bool>());  // the set is complete
   // A set's questions go only to the player on turn.
-  EXPECT_EQ(srv->get("/minigame/get_question/?question_mode=Competition&set_id=" + std::to_string(a1.set_id), a.token)
+  EXPECT_EQ(srv->get("/minigame/get_question/?question_mode=Competition&set_id=" + std::to_string(a1.set_id),
+                     a.token)
                 .status,
             400);
 
@@ -145,7 +147,7 @@ TEST_P(Matches, ABotJoinsAfterTheWaitAndPlaysItsTurnsAfterItsDelay) {
   const double bot1 = g.at("sets")[0].at("second_player_time").get<double>();
   EXPECT_GT(bot1, 0.0);
   EXPECT_LT(bot1, 600.0);
-  EXPECT_NE(g.at("sets")[1].at("brain_type"), 0);  // the bot chose set 2's mini-game
+  EXPECT_NE(g.at("sets")[1].at("brain_type"), 0);           // the bot chose set 2's mini-game
   EXPECT_EQ(g.at("sets")[1].at("second_player_time"), -1);  // and its value stays hidden for now
   EXPECT_TRUE(has_kind(push_after(a, 0), "turn", game));
 
@@ -177,8 +179,10 @@ TEST_P(Matches, TheServersTimerBringsTheBotWithoutAnyMatchRequest) {
   ASSERT_EQ(play_turn(*srv, a, game, 9.0).status, 200);
   auto bot_value = [&] {
     return srv->store().read([&](server::Tx& tx) {
-      auto r = tx.one("SELECT COALESCE(m.second_user, 0), s.second_done FROM matches m "
-                      "JOIN match_sets s ON s.match_id = m.id AND s.number = 1 WHERE m.id = ?", {game});
+      auto r = tx.one(
+          "SELECT COALESCE(m.second_user, 0), s.second_done FROM matches m "
+          "JOIN match_sets s ON s.match_id = m.id AND s.number = 1 WHERE m.id = ?",
+          {game});
       return std::pair{r->i64(0), r->i64(1)};
     });
   };
@@ -242,8 +246,8 @@ TEST_P(Matches, TheSetTimeTokenIsVerifiedAndARecordedValueIsFinal) {
       {good, 409},  // recorded before
   };
   for (const auto& [token, status] : cases) {
-    auto r = srv->get("/competition/set-handler/?action=set_time&game_id=" + std::to_string(game) + "&token=" + token +
-                          "&set_id=" + std::to_string(set),
+    auto r = srv->get("/competition/set-handler/?action=set_time&game_id=" + std::to_string(game) +
+                          "&token=" + token + "&set_id=" + std::to_string(set),
                       a.token);
     EXPECT_EQ(r.status, status) << token << " " << r.raw;
   }
@@ -299,7 +303,8 @@ TEST_P(Matches, TryAgainIsPaidOnceAndReplacesTheValue) {
   auto bought = srv->put("/competition/try_again/", {{"set_id", std::to_string(mine.set_id)}}, rich.token);
   ASSERT_EQ(bought.status, 200) << bought.raw;
   EXPECT_EQ(bought.body.at("coin"), 1000 - 40);
-  EXPECT_EQ(srv->put("/competition/try_again/", {{"set_id", std::to_string(mine.set_id)}}, rich.token).status, 400);
+  EXPECT_EQ(srv->put("/competition/try_again/", {{"set_id", std::to_string(mine.set_id)}}, rich.token).status,
+            400);
 
   // The restart's questions differ from the first play's; its value replaces the first one.
   auto again = srv->get("/minigame/get_question/?mini_game=" + mine.mini_game +
@@ -307,8 +312,9 @@ TEST_P(Matches, TryAgainIsPaidOnceAndReplacesTheValue) {
                         rich.token);
   ASSERT_EQ(again.status, 200) << again.raw;
   EXPECT_NE(again.body, mine.questions);
-  auto second = srv->get("/competition/set-handler/?action=set_time&game_id=" + std::to_string(own) + "&token=" +
-                             token_for(11.0, std::to_string(mine.set_id)) + "&set_id=" + std::to_string(mine.set_id),
+  auto second = srv->get("/competition/set-handler/?action=set_time&game_id=" + std::to_string(own) +
+                             "&token=" + token_for(11.0, std::to_string(mine.set_id)) +
+                             "&set_id=" + std::to_string(mine.set_id),
                          rich.token);
   ASSERT_EQ(second.status, 200) << second.raw;
   EXPECT_FALSE(second.body.at("can_try_again").get<bool>());
@@ -326,21 +332,27 @@ TEST_P(Matches, TheRunningLimitExtraMatchesAndFriendlyInvitations) {
   auto short_extra = srv->get("/competition/game-handler/?action=start_game&extra_game=ok", a.token);
   EXPECT_EQ(short_extra.status, 202);
   EXPECT_EQ(short_extra.body.at("coin"), 10);
-  EXPECT_EQ(srv->get("/competition/game-handler/?action=start_game&extra_game=ok&extra_with_video=ok", a.token).status,
-            200);
+  EXPECT_EQ(
+      srv->get("/competition/game-handler/?action=start_game&extra_game=ok&extra_with_video=ok", a.token)
+          .status,
+      200);
   EXPECT_EQ(srv->coins(a.token), 10);
 
   // Refused friendly matches.
-  EXPECT_EQ(srv->get("/competition/game-handler/?action=start_game&rival_user_id=" + std::to_string(b.id), a.token)
-                .status,
-            406);
-  auto self = srv->get("/competition/game-handler/?action=start_game&rival_user_id=" + std::to_string(b.id), b.token);
+  EXPECT_EQ(
+      srv->get("/competition/game-handler/?action=start_game&rival_user_id=" + std::to_string(b.id), a.token)
+          .status,
+      406);
+  auto self =
+      srv->get("/competition/game-handler/?action=start_game&rival_user_id=" + std::to_string(b.id), b.token);
   EXPECT_EQ(self.status, 403);
   EXPECT_FALSE(self.body.at("description").get<std::string>().empty());
-  EXPECT_EQ(srv->get("/competition/game-handler/?action=start_game&rival_user_id=999999", b.token).status, 404);
+  EXPECT_EQ(srv->get("/competition/game-handler/?action=start_game&rival_user_id=999999", b.token).status,
+            404);
 
   // b invites a: b is the second player, a the first, and a is told.
-  auto invite = srv->get("/competition/game-handler/?action=start_game&rival_user_id=" + std::to_string(a.id), b.token);
+  auto invite =
+      srv->get("/competition/game-handler/?action=start_game&rival_user_id=" + std::to_string(a.id), b.token);
   ASSERT_EQ(invite.status, 200) << invite.raw;
   const auto game = invite.body.at("game_id").get<std::int64_t>();
   EXPECT_TRUE(invite.body.at("is_friendly").get<bool>());
@@ -351,28 +363,32 @@ TEST_P(Matches, TheRunningLimitExtraMatchesAndFriendlyInvitations) {
 
   // Nobody else sees it; a turns it down and b gets the price back.
   const auto c = new_player(*srv);
-  EXPECT_EQ(srv->get("/competition/game-handler/?action=get_game_details&game_id=" + std::to_string(game), c.token)
-                .status,
-            404);
+  EXPECT_EQ(
+      srv->get("/competition/game-handler/?action=get_game_details&game_id=" + std::to_string(game), c.token)
+          .status,
+      404);
   auto cancelled = srv->get("/competition/cancel_friendly_game/?game_id=" + std::to_string(game), a.token);
   ASSERT_EQ(cancelled.status, 200) << cancelled.raw;
   ASSERT_EQ(cancelled.body.size(), 2u);
   for (const auto& m : cancelled.body[0]) EXPECT_NE(m.at("game_id"), game);
   EXPECT_EQ(srv->coins(b.token), 1000);
-  EXPECT_EQ(srv->get("/competition/game-handler/?action=get_game_details&game_id=" + std::to_string(game), b.token)
-                .status,
-            404);
+  EXPECT_EQ(
+      srv->get("/competition/game-handler/?action=get_game_details&game_id=" + std::to_string(game), b.token)
+          .status,
+      404);
 }
 
 TEST_P(Matches, AFriendlyMatchIsPlayedByTheInvitedPlayerFirst) {
   const auto a = new_player(*srv), b = new_player(*srv);
-  auto invite = srv->get("/competition/game-handler/?action=start_game&rival_user_id=" + std::to_string(a.id), b.token);
+  auto invite =
+      srv->get("/competition/game-handler/?action=start_game&rival_user_id=" + std::to_string(a.id), b.token);
   ASSERT_EQ(invite.status, 200);
   const auto game = invite.body.at("game_id").get<std::int64_t>();
   EXPECT_FALSE(my_turn(game_of(*srv, b, game), b));
   ASSERT_EQ(play_turn(*srv, a, game, 7.0).status, 200);
   // Accepted by playing: no more cancelling, and the bot never comes.
-  EXPECT_EQ(srv->get("/competition/cancel_friendly_game/?game_id=" + std::to_string(game), b.token).status, 400);
+  EXPECT_EQ(srv->get("/competition/cancel_friendly_game/?game_id=" + std::to_string(game), b.token).status,
+            400);
   srv->clock().advance(120);
   const auto g = game_of(*srv, b, game);
   EXPECT_FALSE(g.at("with_bot").get<bool>());
@@ -381,7 +397,8 @@ TEST_P(Matches, AFriendlyMatchIsPlayedByTheInvitedPlayerFirst) {
 
 TEST_P(Matches, AnUnansweredInvitationLapsesAndIsPaidBack) {
   const auto a = new_player(*srv), b = new_player(*srv);
-  auto invite = srv->get("/competition/game-handler/?action=start_game&rival_user_id=" + std::to_string(a.id), b.token);
+  auto invite =
+      srv->get("/competition/game-handler/?action=start_game&rival_user_id=" + std::to_string(a.id), b.token);
   ASSERT_EQ(invite.status, 200);
   const auto game = invite.body.at("game_id").get<std::int64_t>();
   EXPECT_EQ(srv->coins(b.token), 980);
@@ -399,15 +416,18 @@ TEST_P(Matches, DoubleCoinsOnceForAWinnerOnly) {
   const auto game = start(a);
   ASSERT_EQ(play_turn(*srv, a, game, 9.0).status, 200);
   ASSERT_EQ(start(b), game);
-  EXPECT_EQ(srv->put("/competition/catch_double_coin/", {{"game_id", std::to_string(game)}}, a.token).status, 400);
+  EXPECT_EQ(srv->put("/competition/catch_double_coin/", {{"game_id", std::to_string(game)}}, a.token).status,
+            400);
   srv->clock().advance(86401);  // b loses by time
   game_of(*srv, a, game);
   auto d = srv->put("/competition/catch_double_coin/", {{"game_id", std::to_string(game)}}, a.token);
   ASSERT_EQ(d.status, 200) << d.raw;
   EXPECT_EQ(d.body.at("coin"), 20);
   EXPECT_EQ(srv->coins(a.token), 1040);
-  EXPECT_EQ(srv->put("/competition/catch_double_coin/", {{"game_id", std::to_string(game)}}, a.token).status, 400);
-  EXPECT_EQ(srv->put("/competition/catch_double_coin/", {{"game_id", std::to_string(game)}}, b.token).status, 400);
+  EXPECT_EQ(srv->put("/competition/catch_double_coin/", {{"game_id", std::to_string(game)}}, a.token).status,
+            400);
+  EXPECT_EQ(srv->put("/competition/catch_double_coin/", {{"game_id", std::to_string(game)}}, b.token).status,
+            400);
   EXPECT_EQ(srv->coins(a.token), 1040);
 }
 
@@ -419,29 +439,36 @@ TEST_P(Matches, SuggestionsChangeForCoinsOrAVideoAndTheRivalValueCanBeBought) {
   EXPECT_EQ(s.body.at("current_step"), 0);
   EXPECT_TRUE(s.body.at("can_change").get<bool>());
   const auto first = s.body.at("mini_games");
-  auto video = srv->put("/competition/choose/", {{"game_id", std::to_string(game)}, {"change_method", "video"}}, a.token);
+  auto video = srv->put("/competition/choose/",
+                        {{"game_id", std::to_string(game)}, {"change_method", "video"}}, a.token);
   ASSERT_EQ(video.status, 200) << video.raw;
   EXPECT_EQ(video.body.at("current_step"), 1);
   EXPECT_NE(video.body.at("mini_games"), first);
   EXPECT_EQ(srv->coins(a.token), 1000);
   // Prices 10, 20, 40 by step; the video pays for the first change only.
-  EXPECT_EQ(srv->put("/competition/choose/", {{"game_id", std::to_string(game)}, {"change_method", "video"}}, a.token)
+  EXPECT_EQ(srv->put("/competition/choose/", {{"game_id", std::to_string(game)}, {"change_method", "video"}},
+                     a.token)
                 .status,
             400);
-  ASSERT_EQ(srv->put("/competition/choose/", {{"game_id", std::to_string(game)}, {"change_method", "coin"}}, a.token)
+  ASSERT_EQ(srv->put("/competition/choose/", {{"game_id", std::to_string(game)}, {"change_method", "coin"}},
+                     a.token)
                 .status,
             200);
   EXPECT_EQ(srv->coins(a.token), 980);
-  auto last = srv->put("/competition/choose/", {{"game_id", std::to_string(game)}, {"change_method", "coin"}}, a.token);
+  auto last = srv->put("/competition/choose/", {{"game_id", std::to_string(game)}, {"change_method", "coin"}},
+                       a.token);
   EXPECT_FALSE(last.body.at("can_change").get<bool>());
   EXPECT_EQ(srv->coins(a.token), 940);
-  EXPECT_EQ(srv->put("/competition/choose/", {{"game_id", std::to_string(game)}, {"change_method", "coin"}}, a.token)
+  EXPECT_EQ(srv->put("/competition/choose/", {{"game_id", std::to_string(game)}, {"change_method", "coin"}},
+                     a.token)
                 .status,
             400);
   // Start with one of the suggestions; another mini-game is refused in this variant.
   const auto pick = last.body.at("mini_games")[0].at("id").get<std::int64_t>();
   auto started = srv->put("/competition/start/",
-                          {{"game_id", std::to_string(game)}, {"method", "random_multistage"}, {"mini_game_id", std::to_string(pick)}},
+                          {{"game_id", std::to_string(game)},
+                           {"method", "random_multistage"},
+                           {"mini_game_id", std::to_string(pick)}},
                           a.token);
   ASSERT_EQ(started.status, 200) << started.raw;
   // The started set names what was offered and comes with both helps; a set not chosen yet has neither.
@@ -458,15 +485,18 @@ TEST_P(Matches, SuggestionsChangeForCoinsOrAVideoAndTheRivalValueCanBeBought) {
   EXPECT_FALSE(later.at("can_use_help_freeze_time").get<bool>());
   EXPECT_FALSE(later.at("can_use_help_wrong_time").get<bool>());
   ASSERT_EQ(srv->get("/competition/set-handler/?action=set_time&game_id=" + std::to_string(game) + "&token=" +
-                         token_for(8, std::to_string(current_set(game_of(*srv, a, game)).at("id").get<std::int64_t>())) +
-                         "&set_id=" + std::to_string(current_set(game_of(*srv, a, game)).at("id").get<std::int64_t>()),
+                         token_for(8, std::to_string(
+                                          current_set(game_of(*srv, a, game)).at("id").get<std::int64_t>())) +
+                         "&set_id=" +
+                         std::to_string(current_set(game_of(*srv, a, game)).at("id").get<std::int64_t>()),
                      a.token)
                 .status,
             200);
 
   // Seeing the rival's hidden value needs the level and the coins.
   ASSERT_EQ(start(b), game);
-  EXPECT_EQ(srv->put("/competition/see_rival_time/", {{"game_id", std::to_string(game)}}, b.token).status, 400);
+  EXPECT_EQ(srv->put("/competition/see_rival_time/", {{"game_id", std::to_string(game)}}, b.token).status,
+            400);
   srv->store().write([&](server::Tx& tx) { tx.exec("UPDATE users SET level = 3 WHERE id = ?", {b.id}); });
   auto seen = srv->put("/competition/see_rival_time/", {{"game_id", std::to_string(game)}}, b.token);
   EXPECT_EQ(seen.status, 202);
@@ -480,12 +510,15 @@ TEST_P(Matches, SuggestionsChangeForCoinsOrAVideoAndTheRivalValueCanBeBought) {
 
   // Reactions on a played set, removed with "0".
   const auto set = current_set(seen.body).at("id").get<std::int64_t>();
-  auto r = srv->post("/competition/create_reaction/", {{"set_id", std::to_string(set)}, {"emoji_id", "3"}}, b.token);
+  auto r = srv->post("/competition/create_reaction/", {{"set_id", std::to_string(set)}, {"emoji_id", "3"}},
+                     b.token);
   ASSERT_EQ(r.status, 200) << r.raw;
   EXPECT_EQ(r.body.at("second_player"), "3");
-  r = srv->post("/competition/create_reaction/", {{"set_id", std::to_string(set)}, {"emoji_id", "0"}}, b.token);
+  r = srv->post("/competition/create_reaction/", {{"set_id", std::to_string(set)}, {"emoji_id", "0"}},
+                b.token);
   EXPECT_EQ(r.body.at("second_player"), "");
-  EXPECT_EQ(srv->post("/competition/create_reaction/", {{"set_id", std::to_string(set)}, {"emoji_id", "<b>"}}, b.token)
+  EXPECT_EQ(srv->post("/competition/create_reaction/", {{"set_id", std::to_string(set)}, {"emoji_id", "<b>"}},
+                      b.token)
                 .status,
             400);
 }
@@ -534,11 +567,12 @@ TEST_P(Matches, RacingRequestsRecordOnceAndDeliverRewardsOnce) {
     return std::pair{statuses, bodies};
   };
   const auto [statuses, bodies] =
-      race("/competition/set-handler/?action=set_time&game_id=" + std::to_string(game) + "&token=" +
-               token_for(7, std::to_string(set)) + "&set_id=" + std::to_string(set),
+      race("/competition/set-handler/?action=set_time&game_id=" + std::to_string(game) +
+               "&token=" + token_for(7, std::to_string(set)) + "&set_id=" + std::to_string(set),
            b.token);
   EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), 1) << testing::PrintToString(statuses);
-  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 409), kRacers - 1) << testing::PrintToString(statuses);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 409), kRacers - 1)
+      << testing::PrintToString(statuses);
 
   srv->clock().advance(86401);  // b, who starts set 2, loses by time
   const auto [looks, replies] =
@@ -546,7 +580,8 @@ TEST_P(Matches, RacingRequestsRecordOnceAndDeliverRewardsOnce) {
   int with_rewards = 0;
   for (int i = 0; i < kRacers; ++i) {
     ASSERT_EQ(looks[static_cast<std::size_t>(i)], 200) << replies[static_cast<std::size_t>(i)];
-    with_rewards += !json::parse(replies[static_cast<std::size_t>(i)]).at("user_rewards").get<std::string>().empty();
+    with_rewards +=
+        !json::parse(replies[static_cast<std::size_t>(i)]).at("user_rewards").get<std::string>().empty();
   }
   EXPECT_EQ(with_rewards, 1);
   EXPECT_EQ(ledger_count(a.id, "match_reward"), 1);

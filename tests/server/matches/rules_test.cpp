@@ -44,10 +44,10 @@ TEST(MatchRules, TurnsFollowTheSetStartersThroughAWholeMatch) {
     std::optional<Side> next_turn;
   };
   const std::vector<Step> steps = {
-      {1, Side::First, 1, Side::Second},  {1, Side::Second, 2, Side::Second},
-      {2, Side::Second, 2, Side::First},  {2, Side::First, 3, Side::First},
-      {3, Side::First, 3, Side::Second},  {3, Side::Second, 4, Side::Second},
-      {4, Side::Second, 4, Side::First},  {4, Side::First, 5, std::nullopt},
+      {1, Side::First, 1, Side::Second}, {1, Side::Second, 2, Side::Second},
+      {2, Side::Second, 2, Side::First}, {2, Side::First, 3, Side::First},
+      {3, Side::First, 3, Side::Second}, {3, Side::Second, 4, Side::Second},
+      {4, Side::Second, 4, Side::First}, {4, Side::First, 5, std::nullopt},
   };
   auto sets = empty_sets();
   auto t = g::turn_state(sets);
@@ -127,7 +127,7 @@ TEST(MatchRules, RewardsAndTheirText) {
   EXPECT_EQ(r.coin, 20);
   EXPECT_EQ(r.xp, 45);
   r = g::reward_for(g::PlayerResult::Draw, table, 1.25);
-  EXPECT_EQ(r.xp, 18);  // 18.75 cut to a whole number
+  EXPECT_EQ(r.xp, 18);                                 // 18.75 cut to a whole number
   r = g::reward_for(g::PlayerResult::Lose, table, 0);  // no accelerator: xp unchanged
   EXPECT_EQ(r.xp, 10);
   EXPECT_EQ(g::rewards_text({20, 45, 10}, true), "coin:20,xp:45,score:10,double_coin:true");
@@ -135,17 +135,18 @@ TEST(MatchRules, RewardsAndTheirText) {
 }
 
 TEST(MatchRules, RemindTimeText) {
-  const std::pair<std::int64_t, const char*> cases[] = {
-      {0, "00:00:00"}, {-5, "00:00:00"}, {45 * 60, "00:45:00"},
-      {5 * 3600 + 10 * 60 + 7, "05:10:07"}, {30 * 3600, "30:00:00"}};
+  const std::pair<std::int64_t, const char*> cases[] = {{0, "00:00:00"},
+                                                        {-5, "00:00:00"},
+                                                        {45 * 60, "00:45:00"},
+                                                        {5 * 3600 + 10 * 60 + 7, "05:10:07"},
+                                                        {30 * 3600, "30:00:00"}};
   for (const auto& [secs, want] : cases) EXPECT_EQ(g::format_remind_time(secs), want);
 }
 
 TEST(TimeToken, MatchesTheClientEncodingAndIsChecked) {
   const std::string token = g::encode_time_token("12.5", "7");
   EXPECT_EQ(token, g::sha256_hex("12.5") + g::sha256_hex("7") + "31322e35");
-  EXPECT_EQ(g::sha256_hex("abc"),
-            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(g::sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   ASSERT_TRUE(g::verify_time_token(token, "7").has_value());
   EXPECT_DOUBLE_EQ(*g::verify_time_token(token, "7"), 12.5);
 
@@ -169,9 +170,8 @@ TEST(TimeToken, MatchesTheClientEncodingAndIsChecked) {
 }
 
 TEST(TimeToken, GeneralNumberText) {
-  const std::pair<double, const char*> cases[] = {
-      {12.5, "12.5"}, {3, "3"}, {0.25, "0.25"}, {12.345678, "12.34568"}, {100, "100"},
-      {0, "0"}};
+  const std::pair<double, const char*> cases[] = {{12.5, "12.5"},          {3, "3"},     {0.25, "0.25"},
+                                                  {12.345678, "12.34568"}, {100, "100"}, {0, "0"}};
   for (const auto& [v, want] : cases) EXPECT_EQ(g::general_number_text(v), want) << v;
   // The text travels through a token and comes back as the same number.
   const auto back = g::verify_time_token(g::encode_time_token(g::general_number_text(41.75), "1"), "1");
@@ -245,8 +245,8 @@ TEST(CalendarRules, VideoIntervalChallengeFeeAndRanking) {
   EXPECT_FALSE(g::video_reward_due(1000, 1000 + 4 * 3600 - 1, 4));
   EXPECT_TRUE(g::video_reward_due(1000, 1000 + 4 * 3600, 4));
 
-  const std::tuple<int, int, int, int> fees[] = {{0, 2, 50, 0}, {1, 2, 50, 0}, {2, 2, 50, 50},
-                                                 {7, 2, 50, 50}, {0, 0, 30, 30}};
+  const std::tuple<int, int, int, int> fees[] = {
+      {0, 2, 50, 0}, {1, 2, 50, 0}, {2, 2, 50, 50}, {7, 2, 50, 50}, {0, 0, 30, 30}};
   for (const auto& [used, free, fee, want] : fees) EXPECT_EQ(g::challenge_fee(used, free, fee), want);
 
   std::vector<g::RankEntry> e = {{5, 10, 300}, {3, 20, 500}, {4, 10, 100}, {2, 10, 100}};
@@ -275,10 +275,10 @@ TEST(MatchSettings, OverridesApplyAndWrongValuesAreRefused) {
   ASSERT_EQ(s.league_prizes.size(), 1u);
   EXPECT_EQ(s.league_prizes[0].coin, 1);
 
-  for (const char* bad : {R"({"bot_wait_seconds": "30"})", R"({"bot_wait_seconds": -1})",
-                          R"({"difficulty_by_set": [0, 1, 2]})", R"({"difficulty_by_set": [0, 1, 2, 3]})",
-                          R"({"auto_challenges": 1})", R"({"league_prizes": [3]})", R"({"offered_free": 0})",
-                          R"({"rewards": {"win": {"coin": "many"}}})", R"([1])"}) {
+  for (const char* bad :
+       {R"({"bot_wait_seconds": "30"})", R"({"bot_wait_seconds": -1})", R"({"difficulty_by_set": [0, 1, 2]})",
+        R"({"difficulty_by_set": [0, 1, 2, 3]})", R"({"auto_challenges": 1})", R"({"league_prizes": [3]})",
+        R"({"offered_free": 0})", R"({"rewards": {"win": {"coin": "many"}}})", R"([1])"}) {
     EXPECT_THROW(g::match_settings_from(nlohmann::json::parse(bad)), std::invalid_argument) << bad;
   }
 }

@@ -61,16 +61,21 @@ TEST(TwoServers, ShareTheBackgroundWorkWithoutDoingAnyTwice) {
     for (std::size_t i = 0; i < games.size(); ++i) {
       const auto id = games[i];
       // One bot joined each match, once.
-      EXPECT_EQ(tx.one("SELECT COUNT(*) FROM push_messages WHERE game_id = ? AND kind = 'rival'", {id})->i64(0), 1);
+      EXPECT_EQ(
+          tx.one("SELECT COUNT(*) FROM push_messages WHERE game_id = ? AND kind = 'rival'", {id})->i64(0), 1);
       auto m = tx.one("SELECT with_bot, finished, finished_by_time FROM matches WHERE id = ?", {id});
       EXPECT_EQ(m->i64(0), 1);
       EXPECT_EQ(m->i64(1), 1);
       EXPECT_EQ(m->i64(2), 1);
       // The bot played its turns once: set 1 second (when set 1 was played), then set 2 first.
-      const auto bot_sets = tx.one("SELECT COUNT(*) FROM match_sets WHERE match_id = ? AND second_done = 1", {id})->i64(0);
+      const auto bot_sets =
+          tx.one("SELECT COUNT(*) FROM match_sets WHERE match_id = ? AND second_done = 1", {id})->i64(0);
       EXPECT_EQ(bot_sets, i % 2 == 0 ? 2 : 0) << "match " << i;
-      EXPECT_EQ(tx.one("SELECT COUNT(*) FROM push_messages WHERE game_id = ? AND kind = 'finished'", {id})->i64(0), 1);
-      EXPECT_LE(tx.one("SELECT COUNT(*) FROM ledger WHERE reason = 'match_reward' AND ref = ?", {std::to_string(id)})
+      EXPECT_EQ(
+          tx.one("SELECT COUNT(*) FROM push_messages WHERE game_id = ? AND kind = 'finished'", {id})->i64(0),
+          1);
+      EXPECT_LE(tx.one("SELECT COUNT(*) FROM ledger WHERE reason = 'match_reward' AND ref = ?",
+                       {std::to_string(id)})
                     ->i64(0),
                 1);
     }

@@ -3,12 +3,11 @@
 // record alone whether it is a sound question with the answer it claims. They throw Fault
 // on the first problem and return a few size figures used to compare difficulties.
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "client_records.h"
 #include "server/questions/questions.h"
@@ -18,8 +17,8 @@ namespace qtest {
 // What one play's questions share: the client reads `meta` and, for the colour grid, the
 // grid's shape from the first question only.
 struct Play {
-    int meta = 1;
-    std::optional<std::pair<std::size_t, int>> grid;  // cells and colours of the first grid
+  int meta = 1;
+  std::optional<std::pair<std::size_t, int>> grid;  // cells and colours of the first grid
 };
 
 // Throws Fault when the record is unsound; returns the mini-game's difficulty figures.

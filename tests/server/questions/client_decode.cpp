@@ -52,6 +52,8 @@ std::string client_decode_error(std::string_view game, const nlohmann::json& que
   return inner.empty() ? "" : std::string(game) + " record: " + inner;
 }
 
-std::string client_decode_rps_error(const nlohmann::json& record) { return decode_as<M::RPSDetails>(record.dump()); }
+std::string client_decode_rps_error(const nlohmann::json& record) {
+  return decode_as<M::RPSDetails>(record.dump());
+}
 
 }  // namespace qtest

@@ -2,10 +2,9 @@
 // The client's own decoding of question replies: its QuestionModel, then the
 // mini-game's record from the `data` text, with the client's wire structs.
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace qtest {
 
