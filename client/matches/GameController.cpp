@@ -242,6 +242,10 @@ void GameController::GoToGame() {
     miniGame->quizProgress = quizProgress;
     if (auto* hint = world()->Find("Canvas/hint"); hint != nullptr)
       miniGame->hintController = hint->GetComponent<MiniGameHintController>();
+    if (miniGame->hintController != nullptr) {
+      miniGame->hintController->miniGameName = miniGameTypeModel.name;
+      miniGame->hintController->ShowHint(0);
+    }
     if (timer != nullptr && timer->timer != nullptr) timer->timer->SetColor(miniGame->timerColor3);
     PaintTheme();
   }
@@ -333,6 +337,10 @@ void GameController::StartMiniGame() {
 }
 
 // ---- penalties and marks ----
+
+void GameController::CountAnswer(bool right) {
+  (right ? correctAnswerNumber : mistakeAnswerNumber) += 1;
+}
 
 void GameController::AddDelay() {
   world()->StartSequence(node(), Penalty(), "penalty");

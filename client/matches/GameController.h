@@ -101,6 +101,7 @@ class GameController : public engine::Behaviour, public PlaySettings, public Min
 
   // The contract with the mini-games.
   void AddDelay() override;
+  void CountAnswer(bool right) override;
   void ShowTrueAndFalseAnswer(std::vector<engine::Node*> falseObjs, std::vector<engine::Node*> trueObjs,
                               std::optional<float> pauseTime, std::function<void()> onFinish) override;
   void TurnOffTimer() override;

@@ -5,7 +5,6 @@
 #include "client/core/helpers/Helper.h"
 #include "client/core/store/DataManager.h"
 #include "client/core/web/WebService.h"
-#include "client/matches/PlaySettings.h"
 #include "client/platform/image/PictureTarget.h"
 #include "engine/core/node.h"
 #include "engine/core/registry.h"
@@ -47,6 +46,10 @@ void MiniGameController::PlayRight() {
 
 void MiniGameController::PlayWrong() {
   if (gameController != nullptr) gameController->PlaySound(audWrongAnswer, 0.2f);
+}
+
+void MiniGameController::CountAnswer(bool right) {
+  if (gameController != nullptr) gameController->CountAnswer(right);
 }
 
 void MiniGameController::PlayChangeContent() {
@@ -160,7 +163,7 @@ void MultiItems::SubmitQuestionAnswer(bool isTrueAnswer, const std::vector<engin
     quizProgress->ChangeQuestionIcon(isTrueAnswer, currentItemNumber, clickedObjPosition);
   std::vector<uint64_t> deletable = Ids(deletableObjects);
   if (isTrueAnswer) {
-    PlaySettings::correctAnswerNumber += 1;
+    CountAnswer(true);
     PlayRight();
     Advance(deletable);
     return;
@@ -177,7 +180,7 @@ void MultiItems::SubmitQuestionAnswer(bool isTrueAnswer, const std::vector<engin
       if (w->FindById(self) != nullptr) Advance(deletable);
     };
   }
-  PlaySettings::mistakeAnswerNumber += 1;
+  CountAnswer(false);
   if (gameController != nullptr)
     gameController->ShowTrueAndFalseAnswer(falseObjs, trueObjs, pauseTime, action);
   else if (action)
@@ -296,7 +299,7 @@ void MultiQuestions::SubmitQuestionAnswer(bool isTrueAnswer, const std::vector<e
   currentQuestionNumber += 1;
   std::vector<uint64_t> deletable = Ids(deletableObjects);
   if (isTrueAnswer) {
-    PlaySettings::correctAnswerNumber += 1;
+    CountAnswer(true);
     correctAnswerNumber += 1;
     PlayRight();
     if (questions[static_cast<size_t>(currentQuestionNumber - 1)].isSpecial) correctSpecialAnswerNumber += 1;
@@ -304,7 +307,7 @@ void MultiQuestions::SubmitQuestionAnswer(bool isTrueAnswer, const std::vector<e
   } else {
     if (gameController != nullptr) gameController->AddDelay();
     PlayWrong();
-    PlaySettings::mistakeAnswerNumber += 1;
+    CountAnswer(false);
     uint64_t self = node()->id();
     engine::World* w = world();
     auto action = [this, w, self, pauseTime, deletable] {
@@ -353,6 +356,7 @@ void TargetPoint::GoToGame(int setId, const std::vector<Models::QuestionModel>& 
   scoringMethod_ = scoring;
   answeringTime_ = answering;
   isEnabled = true;
+  collectedPoints = 0;
   totalPointNumber = meta() * static_cast<int>(questions.size());
   if (quizProgress != nullptr)
     quizProgress->RenderQuestionIcons(totalPointNumber, nullptr, scoring, answering);
@@ -366,9 +370,10 @@ void TargetPoint::SubmitPoint(engine::Vec2 pointPosition,
                               const std::vector<engine::Node*>& deletableObjects) {
   if (!isEnabled) return;
   PlayRight();
-  int& points = PlaySettings::correctAnswerNumber;
+  int& points = collectedPoints;
   if (quizProgress != nullptr) quizProgress->ChangeQuestionIcon(true, points, pointPosition);
   points += 1;
+  CountAnswer(true);
   if (points == totalPointNumber) {
     isEnabled = false;
     if (gameController != nullptr) gameController->TurnOffTimer();
@@ -385,7 +390,7 @@ void TargetPoint::SubmitMistake() {
   if (!isEnabled) return;
   if (gameController != nullptr) gameController->AddDelay();
   PlayWrong();
-  PlaySettings::mistakeAnswerNumber += 1;
+  CountAnswer(false);
 }
 
 engine::Sequence TargetPoint::QuestionChange(std::vector<uint64_t> deletable) {
@@ -401,7 +406,7 @@ engine::Sequence TargetPoint::QuestionChange(std::vector<uint64_t> deletable) {
 
 void TargetPoint::MoverDraw() {
   int m = meta();
-  size_t q = m > 0 ? static_cast<size_t>(PlaySettings::correctAnswerNumber / m) : 0;
+  size_t q = m > 0 ? static_cast<size_t>(collectedPoints / m) : 0;
   if (q < questions.size() && questions[q].moverItem && totalPointNumber > 0)
     moverItemNum = std::uniform_int_distribution<int>(0, totalPointNumber - 1)(random);
   else
@@ -409,7 +414,7 @@ void TargetPoint::MoverDraw() {
 }
 
 void TargetPoint::MoverCheck() {
-  if (moverItemNum < 0 || moverItemNum != PlaySettings::correctAnswerNumber || meta() <= 0) return;
+  if (moverItemNum < 0 || moverItemNum != collectedPoints || meta() <= 0) return;
   size_t q = static_cast<size_t>(moverItemNum / meta());
   if (q < questions.size()) SendMoverItemToGame(questions[q]);
 }

@@ -59,6 +59,8 @@ class MiniGameController : public engine::Behaviour {
   virtual void FinishMiniGame() = 0;
   void PlayRight();
   void PlayWrong();
+  // Tells the game screen about one right answer or one mistake.
+  void CountAnswer(bool right);
   // Plays the root's "change_content" state, or its legacy animation.
   void PlayChangeContent();
   // Objects are kept by id: one that went away meanwhile is simply skipped.
@@ -137,6 +139,7 @@ class MultiQuestions : public MiniGameController {
 class TargetPoint : public MiniGameController {
  public:
   int totalPointNumber = 0;
+  int collectedPoints = 0;  // in this play
   bool isEnabled = false;
   Models::MiniGameTypeModel miniGameTypeModel;
   int moverItemNum = -1;

@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 
 #include "client/core/store/DataManager.h"
-#include "client/matches/PlaySettings.h"
 #include "client/shell/ShellUi.h"
 #include "engine/core/node.h"
 #include "engine/core/registry.h"
@@ -42,7 +41,7 @@ void MiniGameHintController::Awake() {
 
 void MiniGameHintController::ShowHint(int step) {
   if (txtHint == nullptr) return;
-  const std::string& name = PlaySettings::miniGameTypeModel.name;
+  const std::string& name = miniGameName;
   if (DataManager::gameData) {
     const auto& gd = *DataManager::gameData;
     const auto& played = gd.localData.playedMiniGames;

@@ -23,6 +23,8 @@ class MiniGameHintController : public engine::Behaviour {
   std::vector<HintModel> miniGamesHints;
   engine::Text* txtHint = nullptr;
   std::map<std::string, HintModel> miniGamesHintsDict;
+  // The mini-game being played; the game screen sets it when it loads one.
+  std::string miniGameName;
 
   void ShowHint(int step);
 

@@ -1,6 +1,6 @@
 #pragma once
-// What a mini-game asks of the game screen that runs it: penalties, answer marks, the clock,
-// the end of the play, the progress strip, sounds, theme and mover items.
+// What a mini-game asks of the game screen that runs it: penalties, answer marks, the count
+// of answers, the clock, the end of the play, the progress strip, sounds, theme and mover items.
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,6 +20,9 @@ class MiniGameRunner {
  public:
   virtual ~MiniGameRunner() = default;
   virtual void AddDelay() = 0;  // starts the wrong-answer penalty
+  // One more right answer (or collected point) or one more mistake in this play; the screen
+  // keeps the counts for the result panel and the record.
+  virtual void CountAnswer(bool right) = 0;
   virtual void ShowTrueAndFalseAnswer(std::vector<engine::Node*> falseObjs,
                                       std::vector<engine::Node*> trueObjs, std::optional<float> pauseTime,
                                       std::function<void()> onFinish) = 0;

@@ -4,8 +4,8 @@
 
 #include "client/core/serial/Json.h"
 #include "client/core/store/DataManager.h"
+#include "client/core/web/ConnectionStatus.h"
 #include "client/platform/http/FramePump.h"
-#include "client/shell/HomeController.h"
 
 namespace Zekora::Web {
 
@@ -45,7 +45,7 @@ std::string WebService::CurrentServerOverride() {
 }
 
 void WebService::MarkConnected() {
-  auto& status = Controllers::HomeController::initializingStatus;
+  auto& status = connectionStatus;
   if (status.Value() == "disconnected") status.Value("connected");
 }
 

@@ -241,11 +241,11 @@ TEST_F(FlowTest, TargetPointEndsAtTheLastPointAndNeverOnMistakes) {
 }
 
 TEST_F(FlowTest, HintLineShowsTheStepOfTheCurrentMiniGame) {
-  PlaySettings::miniGameTypeModel.name = "Spider";
   engine::Node* hintNode = canvas->CreateChild("hint");
   hintNode->SetActive(false);  // woken once its list is set, as a template does
   auto* text = hintNode->AddComponent<engine::Text>();
   auto* hint = hintNode->AddComponent<MiniGameHintController>();
+  hint->miniGameName = "Spider";
   hint->miniGamesHints = {{"Spider", 50, 700, {"first step", "second step"}}};
   hint->txtHint = text;
   hintNode->SetActive(true);
@@ -256,12 +256,12 @@ TEST_F(FlowTest, HintLineShowsTheStepOfTheCurrentMiniGame) {
   EXPECT_EQ(text->text(), "second step");
   hint->ShowHint(2);  // beyond the list
   EXPECT_EQ(text->text(), "second step");
-  PlaySettings::miniGameTypeModel.name = "NoHints";
+  hint->miniGameName = "NoHints";
   hint->ShowHint(1);
   EXPECT_EQ(text->text(), "second step") << "a mini-game without hints leaves the text";
 
   auto& data = *Project::Common::Controllers::DataManager::gameData;
-  PlaySettings::miniGameTypeModel.name = "Spider";
+  hint->miniGameName = "Spider";
   data.user.level = 4;
   data.localData.playedMiniGames = {"Spider"};
   hint->ShowHint(0);

@@ -50,6 +50,12 @@ class RecordingRunner : public Zekora::Controllers::MiniGameRunner,
   }
 
   void AddDelay() override { Log("AddDelay"); }
+  // Keeps the counts where the game screen keeps them, so a test reads them as it would there.
+  void CountAnswer(bool right) override {
+    Log(right ? "Right" : "Mistake");
+    using PS = Zekora::Controllers::PlaySettings;
+    (right ? PS::correctAnswerNumber : PS::mistakeAnswerNumber) += 1;
+  }
   void ShowTrueAndFalseAnswer(std::vector<engine::Node*> falseObjs, std::vector<engine::Node*> trueObjs,
                               std::optional<float> pauseTime, std::function<void()> onFinish) override {
     Log("Mark");
