@@ -202,11 +202,15 @@ void TextShaper::layoutParagraph(const Markup& rt, size_t pBegin, size_t pEnd, c
       continue;
     }
     bool bold = boldOf(i);
-    int preferred = (prevFace >= 0 && prevBold == bold) ? prevFace : -1;
+    scripts[i] = hb_unicode_script(ufuncs, text[i]);
+    // Spaces, digits, punctuation and marks stay in the face of what stands before them;
+    // a letter takes the first face of the chain that has it, so a Persian letter after a
+    // Latin word or a "%" goes back to the Persian face.
+    bool neutral = scripts[i] == HB_SCRIPT_COMMON || scripts[i] == HB_SCRIPT_INHERITED;
+    int preferred = (neutral && prevFace >= 0 && prevBold == bold) ? prevFace : -1;
     faces[i] = fonts_->pickFace(text[i], bold, preferred);
     prevFace = faces[i];
     prevBold = bold;
-    scripts[i] = hb_unicode_script(ufuncs, text[i]);
   }
   // Neutral characters take the script of what stands before them, or after at the start.
   hb_script_t last = HB_SCRIPT_INVALID;

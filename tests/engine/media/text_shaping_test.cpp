@@ -149,6 +149,47 @@ TEST_F(TextShapingTest, LatinLettersComeFromTheFallbackFace) {
   }
 }
 
+// Letters of the Arabic script (Persian included), plain or as presentation forms; the
+// Arabic comma, semicolon, question mark and tatweel are shared punctuation.
+bool isArabicLetter(char32_t c) {
+  if (c == U'\u060C' || c == U'\u061B' || c == U'\u061F' || c == U'\u0640') return false;
+  return (c >= 0x0600 && c <= 0x06FF) || (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFC);
+}
+
+TEST_F(TextShapingTest, PersianLettersReturnToThePersianFaceAfterOtherScripts) {
+  // Each string has a character the Persian face lacks (a Latin letter, "%", "?", "(", "@")
+  // before Persian letters: those must not stay in the fallback face that drew it.
+  const char* cases[] = {
+      "نسخه Norvane تازه است",
+      "پیشرفت 75.5% کامل شد",
+      "(آیا آماده هستی?)",
+      "Norvane بازی هوش",
+      "ایمیل test@norvane.ir ثبت شد",
+      "امتیاز A+ گرفتی؟ آفرین",
+      "<b>Norvane</b> <b>برنده شد</b>",
+      "سطح ۱۲ (Pro) بعدی",
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    TextParams p;
+    p.text = text;
+    ShapedText t = shaper_.compute(p);
+    EXPECT_EQ(t.missingGlyphs, 0);
+    const std::string& primary = fonts_->face(fonts_->chain(false).front()).family;
+    int persian = 0;
+    for (const auto& g : t.glyphs) {
+      char32_t c = t.plain[g.cluster];
+      if (isArabicLetter(c)) {
+        ++persian;
+        EXPECT_EQ(faceOf(g).family, primary) << "U+" << std::hex << unsigned(c);
+      } else if ((c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z')) {
+        EXPECT_NE(faceOf(g).family, primary) << char(c);
+      }
+    }
+    EXPECT_GT(persian, 0);
+  }
+}
+
 TEST_F(TextShapingTest, PreShapedTextIsDrawnAsStored) {
   for (const char* text : {"ﺩﺪﺠﻣ ﺵﻼﺗ", "ﻪﺷﺎﺑ ", "ﻡﻼﺳ 12 abc"}) {
     SCOPED_TRACE(text);
