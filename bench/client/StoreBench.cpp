@@ -198,17 +198,4 @@ void BM_DecodeInitialReply(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeInitialReply)->Unit(benchmark::kMillisecond);
 
-// The same reply through a JSON tree first, for comparison on the same machine and moment.
-void BM_DecodeInitialReplyThroughTree(benchmark::State& state) {
-  const std::string body = InitialReply();
-  for (auto _ : state) {
-    InitialModel init;
-    std::string error;
-    if (!Zekora::Serial::FromJson(nlohmann::json::parse(body), init, error))
-      state.SkipWithError(error.c_str());
-    benchmark::DoNotOptimize(init);
-  }
-}
-BENCHMARK(BM_DecodeInitialReplyThroughTree)->Unit(benchmark::kMillisecond);
-
 }  // namespace

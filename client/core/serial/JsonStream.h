@@ -1,8 +1,7 @@
 #pragma once
-// Decoding a reply straight into its record: the parser's events fill the members as they
-// arrive, without building a JSON tree first (the initial-data reply is tens of kilobytes and
-// arrives on the main thread). Same rules, results and error texts as the tree reader in
-// Json.h; Decode() uses this one.
+// Decoding a reply straight into its record: the JSON parser's events fill the members as
+// they arrive, without building a JSON tree first (the initial-data reply is tens of kilobytes
+// and arrives on the main thread). Decode() in Json.h uses this.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -313,7 +312,12 @@ class Filler {
     f.valueTarget = static_cast<char*>(f.target) + e.offset;
     return true;
   }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    malformed_ = true;
+    return false;
+  }
+  // The text is not JSON, or nests deeper than any reply does.
+  bool malformed() const { return malformed_; }
 
  private:
   // Where the next value goes; false when it is to be skipped.
@@ -357,6 +361,12 @@ class Filler {
   }
 
   bool OnContainer(Value::Kind kind) {
+    // Deeper nesting than any reply has is refused rather than followed.
+    constexpr std::size_t kMaxDepth = 512;
+    if (stack_.size() >= kMaxDepth) {
+      malformed_ = true;
+      return false;
+    }
     const Ops* ops = nullptr;
     void* target = nullptr;
     Frame frame;
@@ -390,6 +400,7 @@ class Filler {
   std::string& error_;
   std::vector<Frame> stack_;
   bool shapeError_ = false;
+  bool malformed_ = false;
 };
 
 template <class T>
@@ -405,19 +416,16 @@ bool RootScalar(void* target, const Value& v, std::string& error) {
   }
 }
 
-// Reads `text` as JSON and reports it to `filler`. False when the text is not JSON (`malformed`)
-// or when the filler refused a value.
-bool Walk(std::string_view text, Filler& filler, bool& malformed);
-
 template <class T>
 bool DecodeStream(std::string_view text, T& out, std::string& error) {
   out = T{};
   error.clear();
   static const Ops root{&RootScalar<T>, &ObjectStart<T>, &ArrayStart<T>};
   Filler filler(root, &out, error);
-  bool malformed = false;
-  if (Walk(text, filler, malformed)) return true;
-  if (malformed || !filler.shapeError()) error = "not JSON";
+  // A byte-order mark is not JSON text; no reply starts with one.
+  const bool bom = text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF";
+  if (!bom && nlohmann::json::sax_parse(text.data(), text.data() + text.size(), &filler)) return true;
+  if (bom || filler.malformed() || !filler.shapeError()) error = "not JSON";
   out = T{};
   return false;
 }

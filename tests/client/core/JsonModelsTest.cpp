@@ -13,17 +13,11 @@ using Zekora::Serial::Decode;
 
 namespace {
 
-// Decodes `body` as it streams in, and checks that the tree reader gets the same record.
 template <class T>
 T DecodeOk(std::string_view body) {
   T out{};
   std::string error;
   EXPECT_TRUE(Decode(body, out, error)) << error << "\n  in " << body;
-  if constexpr (!std::is_same_v<T, std::string>) {
-    T fromTree{};
-    EXPECT_TRUE(Zekora::Serial::FromJson(nlohmann::json::parse(body), fromTree, error)) << error;
-    EXPECT_EQ(Zekora::Serial::Encode(out), Zekora::Serial::Encode(fromTree)) << body;
-  }
   return out;
 }
 
@@ -303,7 +297,7 @@ TEST(JsonModels, WrongShapesAreReportedFailures) {
     EXPECT_FALSE(c.decode(c.body, error)) << c.body;
     EXPECT_FALSE(error.empty()) << c.body;
   }
-  // The tree reader refuses the same shapes with the same words.
+  // The words of the refusal.
   const std::vector<std::pair<const char*, const char*>> same = {
       {R"({"coin":"many"})", "coin: expected an integer, got a string"},
       {R"({"coin":3000000000})", "coin: expected an integer, got a number"},
@@ -311,12 +305,10 @@ TEST(JsonModels, WrongShapesAreReportedFailures) {
       {R"([1])", "expected an object for IQModel, got an array"},
   };
   for (const auto& [body, words] : same) {
-    IQModel streamed, tree;
-    std::string e1, e2;
-    EXPECT_FALSE(Decode(body, streamed, e1));
-    EXPECT_FALSE(Zekora::Serial::FromJson(nlohmann::json::parse(body), tree, e2));
-    EXPECT_EQ(e1, words);
-    EXPECT_EQ(e2, words);
+    IQModel m;
+    std::string e;
+    EXPECT_FALSE(Decode(body, m, e));
+    EXPECT_EQ(e, words);
   }
   // The error names where the reply went wrong.
   GameModel g;
@@ -406,12 +398,20 @@ TEST(JsonModels, ReaderAgreesWithAFullJsonParser) {
       EXPECT_EQ(error, "not JSON") << value;
     }
   }
-  // Texts come out as the parser reads them, escapes and all.
-  for (const char* body : {R"({"status":"a\"b\\c\/\b\f\n\r\t"})", R"({"status":"\u00e9\ud83d\ude00\u0000!"})",
-                           R"({"status":"سلام \u0633"})", R"({"status":12.50})", R"({"status":-7})"}) {
-    const auto m = DecodeOk<IQModel>(body);
-    EXPECT_EQ(m.status, Zekora::Serial::ToJson(m)["status"].get<std::string>());
-  }
+  // Texts come out as the parser reads them, escapes and all; numbers as they were written.
+  struct TextCase {
+    const char* body;
+    std::string status;
+  };
+  const TextCase texts[] = {
+      {R"({"status":"a\"b\\c\/\b\f\n\r\t"})", "a\"b\\c/\b\f\n\r\t"},
+      {R"({"status":"\u00e9\ud83d\ude00!"})", "\u00e9\U0001F600!"},
+      {R"({"status":"x\u0000y"})", std::string("x\0y", 3)},
+      {R"({"status":"سلام \u0633"})", "سلام س"},
+      {R"({"status":12.50})", "12.5"},
+      {R"({"status":-7})", "-7"},
+  };
+  for (const auto& c : texts) EXPECT_EQ(DecodeOk<IQModel>(c.body).status, c.status) << c.body;
   // Nesting deeper than any reply is refused, not followed down.
   IQModel deep;
   std::string error;
