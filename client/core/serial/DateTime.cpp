@@ -5,29 +5,6 @@
 namespace Zekora::Serial {
 namespace {
 
-// Days from 1970-01-01 to the given civil date (proleptic Gregorian).
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  y = static_cast<std::int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y += m <= 2;
-}
-
 bool Digits(std::string_view s, std::size_t pos, std::size_t count, int& out) {
   if (pos + count > s.size()) return false;
   int v = 0;
@@ -57,7 +34,10 @@ DateTime DateTime::FromUnixSeconds(std::int64_t seconds, bool utc) {
 
 DateTime DateTime::FromCivil(int year, int month, int day, int hour, int minute, int second,
                              std::int64_t fractionTicks, bool utc) {
-  const std::int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+  using namespace std::chrono;
+  const year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                            std::chrono::day{static_cast<unsigned>(day)}};
+  const std::int64_t days = sys_days(date).time_since_epoch().count();
   const std::int64_t secs = days * 86400 + hour * 3600 + minute * 60 + second;
   return DateTime{kUnixEpochTicks + secs * kTicksPerSecond + fractionTicks, utc};
 }
@@ -81,14 +61,15 @@ std::string DateTime::ToIso() const {
     rest += kTicksPerDay;
     --days;
   }
-  std::int64_t y = 0;
-  unsigned m = 0, d = 0;
-  CivilFromDays(days, y, m, d);
+  const std::chrono::year_month_day date{std::chrono::sys_days(std::chrono::days(days))};
+  const int y = static_cast<int>(date.year());
+  const unsigned m = static_cast<unsigned>(date.month());
+  const unsigned d = static_cast<unsigned>(date.day());
   const std::int64_t secs = rest / kTicksPerSecond;
   const std::int64_t frac = rest % kTicksPerSecond;
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%07lld%s", static_cast<long long>(y),
-                m, d, static_cast<long long>(secs / 3600), static_cast<long long>(secs / 60 % 60),
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02lld:%02lld:%02lld.%07lld%s", y, m, d,
+                static_cast<long long>(secs / 3600), static_cast<long long>(secs / 60 % 60),
                 static_cast<long long>(secs % 60), static_cast<long long>(frac), utc ? "Z" : "");
   return buf;
 }
@@ -102,7 +83,12 @@ bool DateTime::Parse(std::string_view s, DateTime& out) {
   if (!Digits(s, 0, 4, year) || s.size() < 10 || s[4] != '-' || !Digits(s, 5, 2, month) || s[7] != '-' ||
       !Digits(s, 8, 2, day))
     return false;
-  if (month < 1 || month > 12 || day < 1 || day > 31) return false;
+  // A day the calendar does not have (2024-02-31, 2023-02-29) is refused, not carried over
+  // into the next month.
+  const std::chrono::year_month_day date{std::chrono::year{year},
+                                         std::chrono::month{static_cast<unsigned>(month)},
+                                         std::chrono::day{static_cast<unsigned>(day)}};
+  if (year < 1 || !date.ok()) return false;
   std::size_t pos = 10;
   std::int64_t fraction = 0;
   bool utc = false;
@@ -145,6 +131,7 @@ bool DateTime::Parse(std::string_view s, DateTime& out) {
         } else {
           return false;
         }
+        if (oh > 23 || om > 59) return false;
         offsetSeconds = (oh * 3600 + om * 60) * (s[pos] == '+' ? 1 : -1);
         utc = true;
       } else {
