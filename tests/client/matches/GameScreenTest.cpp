@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -192,14 +193,25 @@ class GameScreen : public ::testing::Test {
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
+  // Runs the screen until `ready`. While a request is out, frames of no length let its answer
+  // arrive without moving the game's clock; otherwise the clock moves in fixed frames, for at
+  // most `seconds` of game time. The wall clock only guards against a stand-in that never
+  // answers.
   bool RunUntil(const std::function<bool()>& ready, double seconds = 10) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      if (ready()) return true;
-      d.Advance(1.0 / 60);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Zekora::Platform::HttpClient& http = Zekora::Web::WebService::Http();
+    const double end = d.world().time() + seconds;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ready()) {
+      if (http.InFlightCount() > 0) {
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        http.Wait(5);
+        d.world().Step(0);
+      } else {
+        if (d.world().time() >= end) return false;
+        d.Frame();
+      }
     }
-    return ready();
+    return true;
   }
   GameController* Play() {
     EXPECT_TRUE(d.StartScene("game"));
@@ -217,6 +229,13 @@ class GameScreen : public ::testing::Test {
   void Answer(bool right) {
     int tap = right ? spider->question->trueAnswer : 1 - spider->question->trueAnswer;
     ASSERT_TRUE(d.Tap(spider->ThreadButton(tap)->Path())) << d.lastError();
+  }
+  // Answers the play's three questions, each once it can be answered.
+  void AnswerQuestions(std::array<bool, 3> right) {
+    for (bool r : right) {
+      ASSERT_TRUE(RunUntil([this] { return spider->isEnabled; }));
+      ASSERT_NO_FATAL_FAILURE(Answer(r));
+    }
   }
   std::string Penalty(GameController* game) {
     return game->wrongAnswerMessage->GetComponent<engine::Text>()->text();
@@ -307,10 +326,7 @@ TEST_F(GameScreen, AlreadyRecordedSetLeavesTheBackButtonAndNoRestart) {
   server.setTimeBody = R"({"status":"error","description":"recorded before"})";
   GameController* game = Play();
   ASSERT_NE(game, nullptr);
-  for (int q = 0; q < 3; ++q) {
-    ASSERT_TRUE(RunUntil([this] { return spider->isEnabled; }));
-    Answer(q != 1);
-  }
+  ASSERT_NO_FATAL_FAILURE(AnswerQuestions({true, false, true}));
   ASSERT_TRUE(RunUntil([game, this] {
     return server.Count("/competition/set-handler/") == 1 && !game->objLoading->activeSelf();
   }));
@@ -331,10 +347,7 @@ TEST_F(GameScreen, TryAgainAnswered202TakesTheServersBalanceAndBuysNothing) {
   server.tryAgainBody = R"({"status":"not enough","description":"","coin":7})";
   GameController* game = Play();
   ASSERT_NE(game, nullptr);
-  for (int q = 0; q < 3; ++q) {
-    ASSERT_TRUE(RunUntil([this] { return spider->isEnabled; }));
-    Answer(true);
-  }
+  ASSERT_NO_FATAL_FAILURE(AnswerQuestions({true, true, true}));
   ASSERT_TRUE(RunUntil([game] { return Shown(game->objResetButton); }));
   EXPECT_EQ(game->objResetButton->Child(1)->GetComponent<engine::Text>()->text(), "40");
   ASSERT_TRUE(d.Tap(game->objResetButton->Path())) << d.lastError();
@@ -350,10 +363,7 @@ TEST_F(GameScreen, TryAgainAnswered202TakesTheServersBalanceAndBuysNothing) {
 TEST_F(GameScreen, PaidTryAgainTakesThePriceAndPlaysTheSetAgain) {
   GameController* game = Play();
   ASSERT_NE(game, nullptr);
-  for (int q = 0; q < 3; ++q) {
-    ASSERT_TRUE(RunUntil([this] { return spider->isEnabled; }));
-    Answer(false);
-  }
+  ASSERT_NO_FATAL_FAILURE(AnswerQuestions({false, false, false}));
   ASSERT_TRUE(RunUntil([game] { return Shown(game->objResetButton); }));
   EXPECT_EQ(server.Count("/minigame/get_question/"), 1u) << "the set's own questions first";
   ASSERT_TRUE(d.Tap(game->objResetButton->Path())) << d.lastError();
@@ -371,10 +381,7 @@ TEST_F(GameScreen, PracticeRankBelowThreeAddsItsOwnRow) {
       R"([{"time":1.5,"place":1},{"time":2,"place":2},{"time":2.25,"place":3},{"time":9,"place":7}])";
   GameController* game = Play();
   ASSERT_NE(game, nullptr);
-  for (int q = 0; q < 3; ++q) {
-    ASSERT_TRUE(RunUntil([this] { return spider->isEnabled; }));
-    Answer(true);
-  }
+  ASSERT_NO_FATAL_FAILURE(AnswerQuestions({true, true, true}));
   ASSERT_TRUE(RunUntil([game] { return !game->objLoading->activeSelf() && Shown(game->scoresList); }));
   engine::Node* rows = game->scoresList->FindDescendant("rows");
   ASSERT_EQ(rows->childCount(), 4u);
@@ -400,10 +407,7 @@ TEST_F(GameScreen, ChallengePlayIsRecordedUnderTheStoredChallengeWithoutARestart
   GameController* game = Play();
   ASSERT_NE(game, nullptr);
   EXPECT_FALSE(Shown(game->btnBack)) << "hidden until the result is recorded";
-  for (int q = 0; q < 3; ++q) {
-    ASSERT_TRUE(RunUntil([this] { return spider->isEnabled; }));
-    Answer(true);
-  }
+  ASSERT_NO_FATAL_FAILURE(AnswerQuestions({true, true, true}));
   ASSERT_TRUE(RunUntil([game] { return !game->objLoading->activeSelf() && Shown(game->btnBack); }));
   EXPECT_EQ(server.challengeId, "12");
   // A challenge's token carries the digest of the player's id.
@@ -437,10 +441,7 @@ TEST_F(GameScreen, FreeRestartInPracticeAsksAgainAndStartsAtOnce) {
   GameController* game = Play();
   ASSERT_NE(game, nullptr);
   EXPECT_TRUE(Shown(game->btnBack)) << "practice players may always leave";
-  for (int q = 0; q < 3; ++q) {
-    ASSERT_TRUE(RunUntil([this] { return spider->isEnabled; }));
-    Answer(q == 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(AnswerQuestions({true, false, false}));
   ASSERT_TRUE(RunUntil([game] { return Shown(game->objResetButton); }));
   EXPECT_EQ(server.Count("/minigame/get_question/"), 1u);
   ASSERT_TRUE(d.Tap(game->objResetButton->Path())) << d.lastError();
