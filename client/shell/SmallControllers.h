@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/core/ClientSettings.h"
 #include "engine/core/component.h"
 
 namespace engine {
@@ -33,12 +34,13 @@ class ContactUsController : public engine::Behaviour {
 // Where the store links go. The phone opens the store app by its package id; the desktop has
 // no store app and opens the store's web pages in the system browser. "{id}" is replaced by the
 // package or developer name.
+// The links themselves are the client's settings.
 struct StoreLinks {
-  static inline std::string storePackage = "com.farsitel.bazaar";
-  static inline std::string appDetailsLink = "bazaar://details?id={id}";
-  static inline std::string developerLink = "bazaar://collection?slug=by_author&aid={id}";
-  static inline std::string appDetailsWeb = "https://cafebazaar.ir/app/{id}";
-  static inline std::string developerWeb = "https://cafebazaar.ir/developer/{id}";
+  static inline std::string& storePackage = ClientSettings::storePackage;
+  static inline std::string& appDetailsLink = ClientSettings::storeAppDetailsLink;
+  static inline std::string& developerLink = ClientSettings::storeDeveloperLink;
+  static inline std::string& appDetailsWeb = ClientSettings::storeAppDetailsWeb;
+  static inline std::string& developerWeb = ClientSettings::storeDeveloperWeb;
   static inline bool useWebPages = true;  // no store app on this platform
 
   static std::string AppDetails(std::string_view packageName);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "client/core/ClientSettings.h"
 #include "client/core/models/Generic.h"
 #include "client/platform/analytics/LocalAnalyticsService.h"
 #include "client/platform/http/HttpClient.h"
@@ -17,8 +18,8 @@ class World;
 
 namespace Zekora::Web {
 
-// The production server; a setting, replaced by the developer override or --server.
-inline constexpr const char* kProductionBaseUrl = "https://api.norvane.ir";
+// The production server (a setting), replaced by the developer override or --server.
+inline const std::string& kProductionBaseUrl = ClientSettings::productionServer;
 
 struct WebService {
   // Scheme and host of the game server, without a trailing "/".
