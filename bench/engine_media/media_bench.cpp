@@ -21,7 +21,8 @@ namespace {
 // About 200 characters of Persian with digits and a Latin word.
 const char* kParagraph =
     "در این بازی هر روز با دوستانت مسابقه بده و هوش خودت را محک بزن. شانزده بازی کوچک در "
-    "چهار دسته منتظر تو هستند و با هر برد 50 سکه و امتیاز تجربه می‌گیری. نسخه Norvane "
+    "چهار دسته منتظر تو هستند و با هر برد 50 سکه و امتیاز تجربه می‌گیری. نسخه "
+    "Norvane "
     "2.5 "
     "چالش‌های هفتگی تازه دارد؛ زودتر شروع کن!";
 const char* kLine = "فکر کنم به اینترنت متصل نیستی.";
@@ -45,6 +46,13 @@ void BM_LayoutParagraphFirstTime(benchmark::State& state) {
   TextStyle style = ParagraphStyle();
   state.counters["chars"] = double(DecodeUtf8(kParagraph).size());
   for (auto _ : state) benchmark::DoNotOptimize(layouter.LayoutUncached(kParagraph, style));
+  // What the layout looks like: its lines and how many glyphs the fallback faces draw.
+  TextLayout laid = layouter.LayoutUncached(kParagraph, style);
+  state.counters["lines"] = double(laid.lines.size());
+  int fallback = 0;
+  if (const ShapedLayoutData* data = ShapedDataOf(laid))
+    for (int f : data->face) fallback += f >= 0 && f != Fonts()->chain(false).front();
+  state.counters["fallback_glyphs"] = fallback;
 }
 BENCHMARK(BM_LayoutParagraphFirstTime)->Unit(benchmark::kMicrosecond);
 
