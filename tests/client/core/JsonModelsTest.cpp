@@ -416,4 +416,9 @@ TEST(JsonModels, ReaderAgreesWithAFullJsonParser) {
   IQModel deep;
   std::string error;
   EXPECT_FALSE(Decode("{\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}", deep, error));
+  EXPECT_EQ(error, "not JSON");
+  EXPECT_TRUE(Decode("{\"x\":" + std::string(500, '[') + std::string(500, ']') + "}", deep, error)) << error;
+  // A byte-order mark is not part of JSON text.
+  EXPECT_FALSE(Decode("\xEF\xBB\xBF{\"status\":\"ok\"}", deep, error));
+  EXPECT_EQ(error, "not JSON");
 }
