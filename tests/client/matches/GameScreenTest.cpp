@@ -276,6 +276,13 @@ TEST_F(GameScreen, TimePenaltyShowsPlusAndLandsHalfASecondLaterHalvedAfterTheHel
   EXPECT_EQ(analytics.spent, std::vector<std::string>{"Help:DecreaseWrongTime:10"});
 }
 
+TEST_F(GameScreen, HintLineNamesTheStepOfTheMiniGameBeingPlayed) {
+  GameController* game = Play();
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(d.TextOf("Canvas/hint"),
+            "عنکبوت به پایین کدام رشته می‌رسد؟ شماره‌اش را بزن.");
+}
+
 TEST_F(GameScreen, WrongAnswerColoursBothButtonsUntilTheMarksEnd) {
   GameController* game = Play();
   ASSERT_NE(game, nullptr);
