@@ -171,6 +171,8 @@ void ComparisonController::RenderQuestion() {
   for (size_t k = 0; k < kSigns.size(); ++k) {
     engine::Node* btn = objMatrixPanelInstance->Child(k);
     if (btn == nullptr) break;
+    // A lone sign in a right-to-left line is drawn mirrored: '>' would show as '<'.
+    SetTextOf(btn, LeftToRight(std::string(1, kSigns[k])));
     if (auto* button = btn->GetComponent<engine::Button>()) {
       button->RemoveAllListeners();
       const char sign = kSigns[k];
