@@ -15,6 +15,7 @@
 #include "client/core/web/WebService.h"
 #include "client/matches/GameController.h"
 #include "client/matches/PlayMiniGameEntry.h"
+#include "client/minigames/MiniGameHintController.h"
 #include "client/minigames/calculation/CalculationControllers.h"
 #include "client/minigames/visual/VisualControllers.h"
 #include "client/shell/MessageController.h"
@@ -24,6 +25,7 @@
 #include "engine/render/sdl/media_install.h"
 #include "engine/render/sdl/offscreen_shot.h"
 #include "engine/testing/driver.h"
+#include "engine/ui/text.h"
 
 namespace play_test {
 namespace {
@@ -39,6 +41,11 @@ struct Game {
   const char* difficulty;
   Answerer answer;
 };
+
+std::string HintOf(MultiQuestions* g) {
+  auto* h = g->hintController;
+  return h != nullptr && h->txtHint != nullptr ? h->txtHint->text() : std::string();
+}
 
 template <class T>
 T* As(MultiQuestions* g) {
@@ -56,11 +63,13 @@ bool AnswerChain(engine::TestDriver& d, MultiQuestions* g, bool right) {
   auto* c = As<SequentialCalculationsController>(g);
   if (c == nullptr || !c->question) return false;
   const auto q = *c->question;
+  EXPECT_EQ(HintOf(g), "در ذهنت حساب کن و «بعدی» را بزن.");
   for (size_t i = 0; i < q.operands.size(); ++i) {
     if (!TapNode(d, c->objNextButtonInstance)) return false;
     d.Advance(0.3);
   }
   if (!c->objChoicesPanelInstance->activeSelf()) return false;
+  EXPECT_EQ(HintOf(g), "حاصل آخر کدام است؟ بزنش.") << "the second step's hint goes with the choices";
   const int n = static_cast<int>(q.answers.size());
   return TapNode(d, c->ChoiceButton(right ? q.trueAnswer : (q.trueAnswer + 1) % n));
 }
@@ -219,6 +228,7 @@ TEST_P(PracticePlay, AnsweredSomeRightSomeWrongAndRecorded) {
   ASSERT_TRUE(screen->started);
   auto* play = dynamic_cast<MultiQuestions*>(screen->miniGame);
   ASSERT_NE(play, nullptr) << name << " is not a one-answer-per-question game";
+  EXPECT_NE(HintOf(play), "") << name << " has no hint";
 
   const int total = static_cast<int>(screen->questions.size());
   ASSERT_GT(total, 2);
