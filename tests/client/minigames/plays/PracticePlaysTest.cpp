@@ -47,6 +47,10 @@ std::string HintOf(MultiQuestions* g) {
   return h != nullptr && h->txtHint != nullptr ? h->txtHint->text() : std::string();
 }
 
+void PrintTo(const Game& g, std::ostream* os) {
+  *os << g.name << " (" << g.difficulty << ")";
+}
+
 template <class T>
 T* As(MultiQuestions* g) {
   return dynamic_cast<T*>(g);
