@@ -252,6 +252,17 @@ TEST_F(ExactChange, OvershootingIsWrongAndShowsTheTotal) {
   }
 }
 
+TEST_F(ExactChange, ANotePickedWhileFadingInStaysPicked) {
+  auto* g = Load<ChangeMoneyController>("ChangeMoney",
+                                        {R"({"coin_units":[500,1000],"coins":[1000,1000,500],"cash":1500})"});
+  ASSERT_NE(g, nullptr);
+  ASSERT_TRUE(Tap(g->Pieces()[0]));  // before its fade-in is over
+  Advance(1.0);
+  EXPECT_EQ(Alpha(g->Pieces()[0]), 0) << "the fade-in must not bring a picked note back";
+  EXPECT_FALSE(Tap(g->Pieces()[0]));
+  EXPECT_EQ(Alpha(g->Pieces()[1]), 1);
+}
+
 TEST(ExactChangeColours, DenominationsTakeTheirPlaceInTheUnitList) {
   const std::vector<engine::Color> colours = {engine::Color::FromBytes(1, 0, 0),
                                               engine::Color::FromBytes(2, 0, 0)};
