@@ -4,8 +4,11 @@
 #include "client/minigames/MiniGameHintController.h"
 #include "client/minigames/SampleControllers.h"
 #include "client/minigames/TouchDrag.h"
+#include "client/minigames/calculation/CalculationControllers.h"
 #include "client/minigames/spider/SpiderController.h"
 #include "client/minigames/trash/TrashController.h"
+#include "client/minigames/visual/SwipeDetector.h"
+#include "client/minigames/visual/VisualControllers.h"
 #include "engine/core/registry.h"
 
 namespace Zekora::Controllers {
@@ -20,6 +23,15 @@ void RegisterMiniGameComponents() {
   r.Register<TargetPointSample>("TargetPointSample");
   r.Register<SpiderController>("SpiderController");
   r.Register<TrashController>("TrashController");
+  r.Register<SequentialCalculationsController>("SequentialCalculationsController");
+  r.Register<ComparisonController>("ComparisonController");
+  r.Register<ChangeMoneyController>("ChangeMoneyController");
+  r.Register<ColorsController>("ColorsController");
+  r.Register<ChooseMoreController>("ChooseMoreController");
+  r.Register<SingleCardController>("SingleCardController");
+  r.Register<MergeController>("MergeController");
+  r.Register<ArrowController>("ArrowController");
+  r.Register<SwipeDetector>("SwipeDetector");
 }
 
 }  // namespace Zekora::Controllers
