@@ -1,6 +1,7 @@
-// The Norvane client. Until the game's own scenes exist it runs the engine's
-// demo scene; `--headless --scene NAME --run-for SECONDS` runs a scene without
-// a window and exits 0.
+// The Norvane client: the logo, then the welcome screen and the home screen.
+// `--headless` runs without a window at the same pace as the window (the game waits on its
+// server); `--scene NAME` starts elsewhere, `--script FILE` plays a list of steps, and
+// `--play-minigame NAME` goes straight to a practice play.
 #include <cstdio>
 #include <string>
 
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   engine::App app("norvane");
+  app.SetDefaultScene("logo");
+  app.SetHeadlessRealTime(true);
   std::string server;
   app.cli().add_option("--server", server, "game server base address");
   app.OnStart(Zekora::Controllers::Startup);

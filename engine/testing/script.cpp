@@ -195,7 +195,8 @@ bool Script::RunStep(TestDriver& d, const ScriptStep& step, std::string& why) {
           return n != nullptr && n->activeInHierarchy();
         }))
       return true;
-    why = (Resolve(world, step.target) == nullptr ? "no node " : "no active node ") + Quoted(step.target) + after();
+    why = (Resolve(world, step.target) == nullptr ? "no node " : "no active node ") + Quoted(step.target) +
+          after();
     return false;
   }
   if (step.kind == "tap" || step.kind == "type") {

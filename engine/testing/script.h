@@ -24,13 +24,13 @@ class TestDriver;
 class World;
 
 struct ScriptStep {
-  int line = 0;          // 1-based line in the file
-  std::string source;    // the line as written
-  std::string kind;      // "wait", "wait_for", "tap", "type", "back", "screenshot", "expect_text"
-  std::string target;    // path or name
-  std::string text;      // typed or expected text; file for screenshots
-  double seconds = 0;    // wait
-  double timeout = -1;   // below 0: the script's
+  int line = 0;         // 1-based line in the file
+  std::string source;   // the line as written
+  std::string kind;     // "wait", "wait_for", "tap", "type", "back", "screenshot", "expect_text"
+  std::string target;   // path or name
+  std::string text;     // typed or expected text; file for screenshots
+  double seconds = 0;   // wait
+  double timeout = -1;  // below 0: the script's
 };
 
 class Script {
