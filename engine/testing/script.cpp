@@ -145,9 +145,19 @@ bool Script::Load(const std::string& file, std::string& error) {
 
 Node* Script::Resolve(World& world, std::string_view pathOrName) {
   if (Node* n = world.Find(pathOrName); n != nullptr && !n->destroyed()) return n;
-  if (pathOrName.find('/') != std::string_view::npos) return nullptr;
-  if (Node* n = FirstNamed(world.screen(), pathOrName, true)) return n;
-  return FirstNamed(world.screen(), pathOrName, false);
+  const size_t slash = pathOrName.find('/');
+  if (slash == std::string_view::npos) {
+    if (Node* n = FirstNamed(world.screen(), pathOrName, true)) return n;
+    return FirstNamed(world.screen(), pathOrName, false);
+  }
+  // "panel/child": the first part names a node anywhere, the rest is a path below it.
+  const std::string_view head = pathOrName.substr(0, slash), rest = pathOrName.substr(slash + 1);
+  for (bool activeOnly : {true, false}) {
+    Node* from = FirstNamed(world.screen(), head, activeOnly);
+    if (from == nullptr) continue;
+    if (Node* n = from->Find(rest); n != nullptr && !n->destroyed()) return n;
+  }
+  return nullptr;
 }
 
 bool Script::Run(TestDriver& driver, std::string& error) {

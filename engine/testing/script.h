@@ -45,8 +45,9 @@ class Script {
   const std::vector<ScriptStep>& steps() const { return steps_; }
   double timeout = 10;
 
-  // The node at `pathOrName` (a path from a top-level object), else the first active node of
-  // that name anywhere, else the first of that name.
+  // The node at `pathOrName` as a path from a top-level object; else, for a name, the first
+  // active node of that name anywhere (else the first of that name), and for "a/b/c" the
+  // path "b/c" below the first node named "a".
   static Node* Resolve(World& world, std::string_view pathOrName);
 
  private:

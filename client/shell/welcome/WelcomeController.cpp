@@ -134,6 +134,7 @@ void WelcomeController::Start() {
   currentScene = "welcome";
   if (devBtn != nullptr) devBtn->SetActive(developerMode);
   appVersion = engine::GetPlatform().AppVersion();
+  if (engine::Node* version = node()->FindChild("version")) Ui::SetText(version, "v" + appVersion);
   ShowLoading(false);
   for (engine::Node* panel : {cnvLogin, cnvSignup, cnvForget})
     if (panel != nullptr) panel->SetActive(false);
