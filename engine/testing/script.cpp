@@ -184,7 +184,11 @@ bool Script::RunStep(TestDriver& d, const ScriptStep& step, std::string& why) {
     }
     return true;
   };
-  auto after = [&] { return " after " + std::to_string(static_cast<int>(limit + 0.5)) + " s"; };
+  auto after = [&] {
+    std::ostringstream o;
+    o << " after " << limit << " s";
+    return o.str();
+  };
 
   if (step.kind == "wait") {
     if (step.seconds > 0) d.Advance(step.seconds);
