@@ -7,6 +7,7 @@
 
 #include "client/core/web/ServerFlag.h"
 #include "client/matches/GameCardController.h"
+#include "client/matches/GameController.h"
 #include "client/matches/PlayMiniGameEntry.h"
 #include "client/shell/SmallControllers.h"
 #include "client/shell/Startup.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     engine::RegisterDemoBehaviours(engine::ComponentRegistry::Global());
     Zekora::Controllers::RegisterShellComponents();
     Zekora::Controllers::RegisterGameCardController();
+    Zekora::Controllers::RegisterGameScreenComponents();
     // Toasts show above every scene.
     a.world().Instantiate("Common/Toasts");
   });

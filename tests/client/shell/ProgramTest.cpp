@@ -51,7 +51,8 @@ class Program : public ::testing::Test {
   }
   // Runs the client with these arguments (and its own data folder); stdout is kept apart.
   Outcome Client(const std::vector<std::string>& args) {
-    std::string cmd = std::string("'") + NORVANE_CLIENT_BINARY + "' --data-dir '" + (dir / "data").string() + "'";
+    std::string cmd =
+        std::string("'") + NORVANE_CLIENT_BINARY + "' --data-dir '" + (dir / "data").string() + "'";
     for (const auto& a : args) cmd += " '" + a + "'";
     cmd += " >'" + (dir / "out.txt").string() + "' 2>'" + (dir / "err.txt").string() + "'";
     int status = std::system(cmd.c_str());
@@ -69,13 +70,22 @@ class Program : public ::testing::Test {
   std::string NameWithoutController() {
     httplib::Client c(server.url());
     auto guest = c.Get("/user_management/create_random_user/?start_coin=1000");
-    if (!guest || guest->status != 200) return {};
+    if (!guest || guest->status != 200) {
+      ADD_FAILURE() << "guest: " << (guest ? guest->status : -1);
+      return {};
+    }
     std::string token = nlohmann::json::parse(guest->body).value("auth_token", "");
     auto initial = c.Get("/api/initial/?", httplib::Headers{{"Authorization", "Token " + token}});
-    if (!initial || initial->status != 200) return {};
-    for (const auto& g : nlohmann::json::parse(initial->body)["mini_games"]) {
+    if (!initial || initial->status != 200) {
+      ADD_FAILURE() << "initial: " << (initial ? initial->status : -1) << " "
+                    << (initial ? initial->body : "");
+      return {};
+    }
+    const auto reply = nlohmann::json::parse(initial->body);
+    for (const auto& g : reply["mini_games"]) {
       std::string name = g.value("name", "");
-      if (!name.empty() && !fs::exists(fs::path(NORVANE_ASSETS_DIR) / "assets/MiniGames/MainPrefabs" / (name + ".json")))
+      if (!name.empty() &&
+          !fs::exists(fs::path(NORVANE_ASSETS_DIR) / "assets/MiniGames/MainPrefabs" / (name + ".json")))
         return name;
     }
     return {};
@@ -109,9 +119,11 @@ TEST_F(Program, AHeadlessQuickPlayRunsTheStartUpRequestsAndOpensThePlay) {
   fs::path shot = dir / "spider.png";
   fs::path steps = Script(R"({"wait_for": "objMinigameTraining", "timeout": 20}
 {"expect_text": ["objMinigameTraining/btnStart/btnStartLabel", "یاد گرفتم!"]}
-{"screenshot": ")" + shot.string() + R"("}
+{"screenshot": ")" + shot.string() +
+                          R"("}
 )");
-  Outcome r = Client({"--headless", "--play-minigame", "Spider", "--server", server.url(), "--script", steps.string()});
+  Outcome r = Client(
+      {"--headless", "--play-minigame", "Spider", "--server", server.url(), "--script", steps.string()});
   EXPECT_EQ(r.code, 0) << r.err << ReadFile(dir / "out.txt");
   EXPECT_TRUE(fs::exists(shot));
   EXPECT_GT(fs::file_size(shot), 1000u);
@@ -128,11 +140,14 @@ TEST_F(Program, AScriptStopsAtItsFailingStepAndSaysWhich) {
 {"expect_text": ["cnvLogin/txt_error", "never shown"], "timeout": 1}
 {"tap": "btn_back"}
 )");
-  Outcome r = Client({"--headless", "--scene", "welcome", "--server", server.url(), "--script", steps.string()});
+  Outcome r =
+      Client({"--headless", "--scene", "welcome", "--server", server.url(), "--script", steps.string()});
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("step 3 (line 3: {\"expect_text\": [\"cnvLogin/txt_error\", \"never shown\"], \"timeout\": 1}): "
-                       "\"cnvLogin/txt_error\" shows \"\", not \"never shown\" after 1 s"),
-            std::string::npos)
+  EXPECT_NE(
+      r.err.find(
+          "step 3 (line 3: {\"expect_text\": [\"cnvLogin/txt_error\", \"never shown\"], \"timeout\": 1}): "
+          "\"cnvLogin/txt_error\" shows \"\", not \"never shown\" after 1 s"),
+      std::string::npos)
       << r.err;
 
   fs::path bad = Script("{\"tap\": \"btnLogin\"}\n{\"press\": \"x\"}\n");

@@ -185,7 +185,6 @@ TEST_F(WelcomeFlow, GuestPlayOfflineOffersARetryThatSendsAgain) {
   ASSERT_TRUE(RunUntil([&] { return offline.count(kGuestPath) > sent; }));
   EXPECT_EQ(events.CountDesign("Welcome:LoginAsGuest:Tried"), 2u);
   EXPECT_FALSE(MenuRequested());
-
 }
 
 TEST_F(WelcomeFlow, SignUpChecksComeInTheirOrderWithTheirMessages) {
@@ -215,8 +214,8 @@ TEST_F(WelcomeFlow, SignUpChecksComeInTheirOrderWithTheirMessages) {
     Fill("cnvSignup", "inp_password", c.password);
     Fill("cnvSignup", "inp_password_repeat", c.repeat);
     ASSERT_TRUE(d.Tap("Canvas/cnvSignup/btn_submit")) << d.lastError();
-    EXPECT_EQ(ErrorLine("cnvSignup"), c.message) << "user \"" << c.username << "\", password of "
-                                                 << c.password.size();
+    EXPECT_EQ(ErrorLine("cnvSignup"), c.message)
+        << "user \"" << c.username << "\", password of " << c.password.size();
     EXPECT_EQ(d.Find("Canvas/objLoading")->activeSelf(), c.message == kWait) << c.username;
   }
 }
@@ -257,7 +256,8 @@ TEST_F(WelcomeFlow, LogInShowsTheServersReasonOrTheConnectionMessage) {
   ASSERT_EQ(MakeAccount(server.url(), "neda_k", "right-pass"), "200");
   // What the server says to a wrong password, asked directly.
   httplib::Client c(server.url());
-  auto direct = c.Post("/user_management/login/", httplib::Params{{"identifier", "neda_k"}, {"password", "wrong-pass"}});
+  auto direct = c.Post("/user_management/login/",
+                       httplib::Params{{"identifier", "neda_k"}, {"password", "wrong-pass"}});
   ASSERT_TRUE(direct);
   ASSERT_EQ(direct->status, 403);
   const std::string description = nlohmann::json::parse(direct->body).value("description", "");
@@ -383,7 +383,8 @@ TEST_F(WelcomeFlow, APushMessageReachesTheGamesListWhileTheHomeScreenShows) {
   // A friend invites this player to a match: the server records a push message for them.
   httplib::Client c(server.url());
   ASSERT_EQ(MakeAccount(server.url(), "inviter_1", "abcd1234"), "200");
-  auto login = c.Post("/user_management/login/", httplib::Params{{"identifier", "inviter_1"}, {"password", "abcd1234"}});
+  auto login = c.Post("/user_management/login/",
+                      httplib::Params{{"identifier", "inviter_1"}, {"password", "abcd1234"}});
   ASSERT_TRUE(login && login->status == 200);
   const std::string inviterToken = nlohmann::json::parse(login->body).value("auth_token", "");
   httplib::Headers auth{{"Authorization", "Token " + DataManager::gameData->user.token}};
