@@ -151,6 +151,7 @@ void PushService::Answered(const HttpResponse& response) {
     interval_ = std::min(interval_ * 2, options_.maxInterval);
   }
   wait_ = interval_;
+  ++answers_;
 }
 
 void PushAnalytics::Login(std::string id) {

@@ -82,10 +82,13 @@ class PushService {
   // False when the check could not be started.
   bool CheckDependencies(std::function<void(PushAvailability)> done);
 
-  // Seconds until the next poll may go, and the highest message id seen.
+  // Seconds until the next poll may go, the wait chosen after the last answer, and the
+  // highest message id seen.
   double nextPollIn() const { return wait_; }
+  double interval() const { return interval_; }
   std::int64_t lastId() const { return lastId_; }
   int polls() const { return polls_; }
+  int answers() const { return answers_; }
 
  private:
   void Frame(float dt);
@@ -107,6 +110,7 @@ class PushService {
   double wait_ = 0;
   std::int64_t lastId_ = 0;
   int polls_ = 0;
+  int answers_ = 0;
   std::string token_;
   std::function<void(std::string)> tokenDone_;
   int tokenFrames_ = -1;

@@ -8,6 +8,7 @@
 #include "client/core/store/DataManager.h"
 #include "client/platform/push/PushService.h"
 #include "client/shell/GameAnalytics.h"
+#include "client/shell/HomeController.h"
 #include "client/shell/MessageController.h"
 #include "client/shell/ShellUi.h"
 #include "client/shell/Startup.h"
@@ -228,6 +229,7 @@ void WelcomeController::OnPushMessage(const Platform::PushMessage& message) {
 }
 
 void WelcomeController::SignOut(engine::World& world) {
+  HomeController::initializingStatus.Value("notStarted");
   DataManager::ResetDb();
   world.LoadSceneAsync("welcome");
 }

@@ -15,6 +15,7 @@
 #include "client/core/web/WebService.h"
 #include "client/matches/GameController.h"
 #include "client/platform/push/PushService.h"
+#include "client/shell/HomeController.h"
 #include "client/shell/MessageController.h"
 #include "client/shell/Startup.h"
 #include "client/shell/welcome/WelcomeController.h"
@@ -358,6 +359,81 @@ TEST_F(WelcomeFlow, TheGameScreenOpenedFirstReadsTheStoredPlayer) {
   ASSERT_TRUE(DataManager::gameData->Save());
   EXPECT_NE(StoreText().find("stored-token-123"), std::string::npos);
   EXPECT_NE(StoreText().find("sara_m"), std::string::npos);
+}
+
+TEST_F(WelcomeFlow, TheLogoGivesWayToTheWelcomeScreenAfterFourSeconds) {
+  StartGame();
+  ASSERT_TRUE(d.StartScene("logo"));
+  d.Advance(3.9);
+  EXPECT_EQ(d.world().sceneName(), "logo");
+  d.Advance(0.2);
+  EXPECT_EQ(d.world().sceneName(), "welcome");
+  d.Advance(0.1);
+  EXPECT_TRUE(d.IsVisible("Canvas/cnvWelcome/btnGuest"));
+}
+
+TEST_F(WelcomeFlow, SignOutClearsTheStoreAndReturnsToTheWelcomeScreen) {
+  Zekora::Models::GameData stored;
+  stored.user.username = "sara_m";
+  stored.user.token = "stored-token-123";
+  DataManager::SetDataFolder(dir.string());
+  ASSERT_TRUE(stored.Save());
+  ASSERT_TRUE(OpenWelcome());
+  d.Advance(0.1);
+  ASSERT_TRUE(MenuRequested());
+  HomeController::initializingStatus.Value("initialized");
+
+  WelcomeController::SignOut(d.world());
+  d.Advance(0.2);
+  EXPECT_EQ(d.world().sceneName(), "welcome");
+  EXPECT_EQ(HomeController::initializingStatus.Value(), "notStarted");
+  EXPECT_EQ(StoreText().find("stored-token-123"), std::string::npos);
+  EXPECT_EQ(StoreText().find("sara_m"), std::string::npos);
+  EXPECT_TRUE(d.IsVisible("Canvas/cnvWelcome/btnGuest"));
+}
+
+TEST_F(WelcomeFlow, ABValuesFromTheAnalyticsServiceAreTakenUnlessTheDeveloperTurnedThemOff) {
+  struct Case {
+    bool developerMode, readFromAnalytics, applied;
+  } cases[] = {{false, false, true}, {true, true, true}, {true, false, false}};
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir / "data.xml");
+    ASSERT_TRUE(OpenWelcome());
+    auto* welcome = d.Find("Canvas")->GetComponent<WelcomeController>();
+    ASSERT_NE(welcome, nullptr);
+    welcome->developerMode = c.developerMode;
+    DataManager::gameData->localData.readFromAnalytics = c.readFromAnalytics;
+    events.events.clear();
+    InstalledAnalytics()->RemoteConfigs().Apply(
+        {{"start_coin", "700"}, {"tutorial_typ", "old"}, {"age_classify", "true"}, {"scoring_type", "x1"}});
+    const auto& r = DataManager::gameData->remoteConfigs;
+    EXPECT_EQ(r.startCoin, c.applied ? 700 : 1000) << c.developerMode << c.readFromAnalytics;
+    EXPECT_EQ(r.tutorialType, c.applied ? "old" : "new");
+    EXPECT_EQ(r.ageClassify, c.applied);
+    EXPECT_EQ(r.scoringMethod, 0) << "a number that does not parse keeps the default";
+    EXPECT_EQ(r.miniGamesOrder, "no_order");
+    EXPECT_EQ(events.CountDesign("Welcome:RemoteConfigReceived"), c.applied ? 1u : 0u);
+    EXPECT_EQ(StoreText().find("<startCoin>700</startCoin>") != std::string::npos, c.applied) << "saved";
+  }
+}
+
+TEST_F(WelcomeFlow, PushMessagingStaysOffOnADeviceWhereItFailedBefore) {
+  struct Case {
+    bool disabled;
+  } cases[] = {{true}, {false}};
+  for (const auto& c : cases) {
+    Zekora::Models::GameData stored;
+    stored.localData.pushServiceDisabled = c.disabled;
+    DataManager::SetDataFolder(dir.string());
+    ASSERT_TRUE(stored.Save());
+    WelcomeController::pushToken.clear();
+    ASSERT_TRUE(OpenWelcome());
+    d.Advance(0.5);
+    ASSERT_NE(InstalledPush(), nullptr);
+    EXPECT_EQ(InstalledPush()->started(), !c.disabled);
+    EXPECT_EQ(WelcomeController::pushToken.empty(), c.disabled);
+    EXPECT_EQ(DataManager::gameData->localData.pushServiceDisabled, c.disabled);
+  }
 }
 
 TEST_F(WelcomeFlow, APushMessageReachesTheGamesListWhileTheHomeScreenShows) {
