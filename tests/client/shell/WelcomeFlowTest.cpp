@@ -301,6 +301,54 @@ TEST_F(WelcomeFlow, LogInShowsTheServersReasonOrTheConnectionMessage) {
   }
 }
 
+TEST_F(WelcomeFlow, ForgottenPasswordAsksTheServerAndShowsItsAnswer) {
+  testing_support::TestServer mailer;
+  mailer.server().Post(
+      "/user_management/forget_password/", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"status": "ok", "description": "رمز موقت فرستاده شد."})", "application/json");
+      });
+  mailer.Start();
+  struct Case {
+    std::string server, identifier;
+    bool sent, backAtLogin;
+    std::string toast, errorLine;
+  } cases[] = {
+      {server.url(), "ab", false, false, "باید بیشتر از 3 کاراکتر وارد کنید", ""},
+      {server.url(), "nobody_here", true, false, "", "*"},  // the server's reason
+      {mailer.url(), "neda_k", true, true, "رمز موقت فرستاده شد.", ""},
+  };
+  for (const auto& c : cases) {
+    UseServer(c.server);
+    const size_t seen = log.lines().size();
+    const size_t mailed = mailer.count("/user_management/forget_password/");
+    ASSERT_TRUE(OpenWelcome());
+    ASSERT_TRUE(d.Tap("Canvas/cnvWelcome/btnLogin"));
+    d.Advance(0.4);
+    ASSERT_TRUE(d.Tap("Canvas/cnvLogin/btn_forget"));
+    d.Advance(0.4);
+    d.Find("Canvas/cnvForget/forgetPassInp")->GetComponent<engine::InputField>()->SetText(c.identifier);
+    ASSERT_TRUE(d.Tap("Canvas/cnvForget/btn_submit"));
+    ASSERT_TRUE(RunUntil([&] { return !d.Find("Canvas/objLoading")->activeSelf(); }));
+    d.Advance(0.1);
+    bool toasted = false;
+    for (size_t i = seen; i < log.lines().size(); ++i) toasted = toasted || log.lines()[i].text == c.toast;
+    EXPECT_TRUE(c.toast.empty() || toasted) << c.identifier;
+    EXPECT_EQ(d.Find("Canvas/cnvLogin")->activeSelf(), c.backAtLogin) << c.identifier;
+    EXPECT_EQ(d.Find("Canvas/cnvForget")->activeSelf(), !c.backAtLogin) << c.identifier;
+    const std::string line = d.TextOf("Canvas/cnvForget/forgetPassErrTxt");
+    if (c.errorLine == "*") {
+      EXPECT_FALSE(line.empty());
+      EXPECT_NE(line, "فکر کنم به اینترنت متصل نیستی!");
+    } else {
+      EXPECT_EQ(line, c.errorLine) << c.identifier;
+    }
+    if (c.server == mailer.url()) {
+      EXPECT_EQ(mailer.count("/user_management/forget_password/"), mailed + (c.sent ? 1 : 0));
+    }
+  }
+  EXPECT_EQ(events.CountDesign("Welcome:ForgetPass:Successful"), 1u);
+}
+
 TEST_F(WelcomeFlow, BackKeyLeadsBackPanelByPanelThenQuits) {
   ASSERT_TRUE(OpenWelcome());
   engine::GetPlatform().ResetQuit();
