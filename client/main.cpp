@@ -44,5 +44,8 @@ int main(int argc, char** argv) {
     // Toasts show above every scene.
     a.world().Instantiate("Common/Toasts");
   });
-  return app.Run(argc, argv);
+  int code = app.Run(argc, argv);
+  // The services hang on the app's world; they go before it does.
+  Zekora::Controllers::StopServices();
+  return code;
 }
