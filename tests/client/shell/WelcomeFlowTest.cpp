@@ -145,6 +145,14 @@ TEST_F(WelcomeFlow, FirstStartMakesAFreshStoreAndALaterStartKeepsIt) {
   EXPECT_EQ(events.CountDesign("Welcome:EnteredFirstTime"), 0u);
   EXPECT_EQ(DataManager::gameData->localData.numberOfPlayedGames, 7);
   EXPECT_TRUE(d.IsVisible("Canvas/cnvWelcome/btnGuest"));
+
+  // A store cut off in the middle counts as none: a fresh one replaces it.
+  std::string text = StoreText();
+  std::ofstream(dir / "data.xml", std::ios::binary | std::ios::trunc) << text.substr(0, text.size() / 2);
+  ASSERT_TRUE(OpenWelcome());
+  EXPECT_EQ(events.CountDesign("Welcome:EnteredFirstTime"), 1u);
+  EXPECT_EQ(DataManager::gameData->localData.numberOfPlayedGames, 0);
+  EXPECT_NE(StoreText().find("</GameData>"), std::string::npos) << "the fresh state is written whole";
 }
 
 TEST_F(WelcomeFlow, GuestPlayStoresTheTokenAndOpensTheHomeScreen) {
