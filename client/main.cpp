@@ -16,8 +16,39 @@
 #include "engine/core/registry.h"
 
 #if defined(NORVANE_HAVE_MEDIA) && __has_include("engine/render/sdl/media_install.h")
+#include <SDL.h>
+
+#include <atomic>
+
+#include "client/platform/push/PushService.h"
+#include "engine/core/world.h"
 #include "engine/render/sdl/media_install.h"
 #define NORVANE_INSTALL_MEDIA 1
+
+namespace {
+// The window going to the background (minimised, or the phone's app switched away) and back.
+// SDL may report it from another thread, so it is only noted here and taken up by the next frame.
+std::atomic<int> backgroundChange{0};  // 0: none, 1: went away, 2: came back
+
+int WatchBackground(void*, SDL_Event* e) {
+  if (e->type == SDL_APP_WILLENTERBACKGROUND ||
+      (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_MINIMIZED))
+    backgroundChange = 1;
+  if (e->type == SDL_APP_DIDENTERFOREGROUND ||
+      (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_RESTORED))
+    backgroundChange = 2;
+  return 1;
+}
+
+void FollowBackground(engine::App& app) {
+  SDL_AddEventWatch(WatchBackground, nullptr);
+  app.world().AddFrameHook(engine::FramePhase::BeforeInput, [](engine::World&, float) {
+    int change = backgroundChange.exchange(0);
+    if (change == 0) return;
+    if (auto* push = Zekora::Platform::PushService::Current()) push->SetInBackground(change == 1);
+  });
+}
+}  // namespace
 #endif
 
 int main(int argc, char** argv) {
@@ -43,6 +74,9 @@ int main(int argc, char** argv) {
     Zekora::Controllers::RegisterGameScreenComponents();
     // Toasts show above every scene.
     a.world().Instantiate("Common/Toasts");
+#ifdef NORVANE_INSTALL_MEDIA
+    if (!a.backend().IsHeadless()) FollowBackground(a);
+#endif
   });
   int code = app.Run(argc, argv);
   // The services hang on the app's world; they go before it does.
