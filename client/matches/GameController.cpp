@@ -40,8 +40,7 @@ using Project::Common::Controllers::DataManager;
 
 namespace {
 Models::GameData& Data() {
-  if (!DataManager::gameData) DataManager::gameData = Models::GameData{};
-  return *DataManager::gameData;
+  return DataManager::Current();
 }
 void Save() {
   std::string error;

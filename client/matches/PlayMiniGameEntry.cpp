@@ -1,12 +1,17 @@
 #include "client/matches/PlayMiniGameEntry.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "client/core/WebServiceController.h"
 #include "client/core/store/DataManager.h"
 #include "client/core/web/WebService.h"
 #include "client/matches/GameController.h"
+#include "client/shell/Startup.h"
+#include "client/shell/welcome/WelcomeController.h"
 #include "engine/app/app.h"
+#include "engine/core/assets.h"
 #include "engine/core/log.h"
 #include "engine/core/node.h"
 #include "engine/core/world.h"
@@ -23,45 +28,83 @@ struct Entry {
   std::string difficulty = "Easy";
 };
 
-void Fail(const std::function<void(std::string)>& done, const std::string& what) {
+using Done = std::function<void(std::string)>;
+
+void Fail(const Done& done, const std::string& what) {
   engine::LogError("--play-minigame: " + what);
   if (done) done(what);
 }
 
-void OpenPlay(engine::World& world, const std::string& name, const std::string& difficulty,
-              const std::function<void(std::string)>& done) {
-  auto& data = *DataManager::gameData;
-  for (const auto& g : data.miniGameTypes) {
-    if (g.name != name) continue;
-    PlaySettings::StartPractice(g, ParseDifficulty(difficulty), data.remoteConfigs.scoringMethod);
-    auto op = world.LoadSceneAsync("game");
-    if (done) done(op && !op->failed ? std::string() : std::string("the game screen cannot be built"));
-    return;
-  }
-  Fail(done, "no mini-game named \"" + name + "\" in the catalogue");
+std::string Unreachable(const std::string& error) {
+  return "cannot reach the game server at " + Web::WebService::BASE_URL + ": " + error;
 }
 
-void FetchCatalogue(engine::World& world, engine::Node* owner, std::string name, std::string difficulty,
-                    std::function<void(std::string)> done) {
+void OpenPlay(engine::World& world, const std::string& name, const std::string& difficulty,
+              const Done& done) {
+  auto& data = DataManager::Current();
+  for (const auto& g : data.miniGameTypes) {
+    if (g.name != name) continue;
+    const std::string prefab = "MiniGames/MainPrefabs/" + name;
+    const std::string file = engine::AssetFile(prefab, ".json");
+    if (file.empty() || !std::filesystem::exists(file))
+      return Fail(done, "the mini-game \"" + name + "\" has no controller in this build yet");
+    PlaySettings::StartPractice(g, ParseDifficulty(difficulty), data.remoteConfigs.scoringMethod);
+    auto op = world.LoadSceneAsync("game");
+    if (!op || op->failed) return Fail(done, "the game screen cannot be built");
+    if (done) done(std::string());
+    return;
+  }
+  std::string known;
+  for (const auto& g : data.miniGameTypes) known += (known.empty() ? "" : ", ") + g.name;
+  Fail(done, "no mini-game named \"" + name + "\" in the server's catalogue (it has: " + known + ")");
+}
+
+void CreateGuest(engine::World& world, engine::Node* owner, const std::string& name,
+                 const std::string& difficulty, const Done& done);
+
+// The initial data with the same query the home screen sends.
+void FetchInitialData(engine::World& world, engine::Node* owner, const std::string& name,
+                      const std::string& difficulty, const Done& done, bool mayRetryAsGuest) {
+  auto& data = DataManager::Current();
   WebServiceController<Models::InitialModel> request;
   request.Request(
-      owner, "/api/initial/", "GET", true,
+      owner,
+      InitialDataPath(data, WelcomeController::pushToken, engine::GetPlatform().DeviceUniqueIdentifier(),
+                      engine::GetPlatform().AppVersion()),
+      "GET", true,
       [&world, name, difficulty, done](long long, Models::InitialModel initial) {
-        auto& data = *DataManager::gameData;
-        data.miniGameTypes = initial.miniGameTypes;
-        if (initial.config) data.config = *initial.config;
-        if (initial.userProfile) {
-          std::string token = data.user.token;
-          data.user = *initial.userProfile;
-          if (data.user.token.empty()) data.user.token = token;
-        }
-        data.challenge = initial.challenge;
-        std::string error;
-        data.Save(&error);
+        ApplyInitialData(DataManager::Current(), std::move(initial));
         OpenPlay(world, name, difficulty, done);
       },
-      [done](long long, std::string error, std::optional<Models::IQModel>) {
-        Fail(done, "Retrofit Error On Initial:" + error);
+      [&world, owner, name, difficulty, done, mayRetryAsGuest](long long code, std::string error,
+                                                               std::optional<Models::IQModel>) {
+        // A token this server does not know (a store from another server): start as a new guest.
+        if (code == 401 && mayRetryAsGuest) {
+          DataManager::ResetDb();
+          return CreateGuest(world, owner, name, difficulty, done);
+        }
+        if (code == 0) return Fail(done, Unreachable(error));
+        Fail(done, "the initial data failed: " + std::to_string(code) + " " + error);
+      });
+}
+
+void CreateGuest(engine::World& world, engine::Node* owner, const std::string& name,
+                 const std::string& difficulty, const Done& done) {
+  const int startCoin = DataManager::Current().remoteConfigs.startCoin;
+  WebServiceController<Models::UserModel> request;
+  request.Request(
+      owner, "/user_management/create_random_user/?start_coin=" + std::to_string(startCoin), "GET", false,
+      [&world, owner, name, difficulty, done](long long, Models::UserModel user) {
+        auto& data = DataManager::Current();
+        data.user.token = user.token;
+        data.user.isguest = true;
+        std::string error;
+        data.Save(&error);
+        FetchInitialData(world, owner, name, difficulty, done, false);
+      },
+      [done](long long code, std::string error, std::optional<Models::IQModel>) {
+        if (code == 0) return Fail(done, Unreachable(error));
+        Fail(done, "the guest account was refused: " + std::to_string(code) + " " + error);
       });
 }
 
@@ -70,25 +113,14 @@ void FetchCatalogue(engine::World& world, engine::Node* owner, std::string name,
 void StartPracticePlay(engine::World& world, const std::string& miniGameName, const std::string& difficulty,
                        std::function<void(std::string)> done) {
   RegisterGameScreenComponents();
-  if (!DataManager::gameData) DataManager::LoadOrCreate();
+  DataManager::Current();
   engine::Node* owner = world.CreateNode("play_minigame_entry");
   world.KeepAcrossScenes(owner);
-  if (!DataManager::gameData->user.token.empty()) {
-    FetchCatalogue(world, owner, miniGameName, difficulty, done);
+  if (!DataManager::Current().user.token.empty()) {
+    FetchInitialData(world, owner, miniGameName, difficulty, done, true);
     return;
   }
-  WebServiceController<Models::UserModel> request;
-  request.Request(
-      owner, "/user_management/create_random_user/", "GET", false,
-      [&world, owner, miniGameName, difficulty, done](long long, Models::UserModel user) {
-        DataManager::gameData->user = user;
-        std::string error;
-        DataManager::gameData->Save(&error);
-        FetchCatalogue(world, owner, miniGameName, difficulty, done);
-      },
-      [done](long long, std::string error, std::optional<Models::IQModel>) {
-        Fail(done, "Retrofit Error On Guest:" + error);
-      });
+  CreateGuest(world, owner, miniGameName, difficulty, done);
 }
 
 void AddPlayMiniGameEntry(engine::App& app) {
@@ -99,9 +131,14 @@ void AddPlayMiniGameEntry(engine::App& app) {
       ->check(CLI::IsMember({"Easy", "Normal", "Hard"}));
   app.OnStart([entry](engine::App& a) {
     if (entry->name.empty()) return;
-    DataManager::SetDataFolder(engine::GetPlatform().DataDir());
+    // The logo stays up as the loading screen until the play opens.
+    LogoController::nextScene.clear();
     Web::WebService::EnsurePumped(a.world());
-    StartPracticePlay(a.world(), entry->name, entry->difficulty, nullptr);
+    StartPracticePlay(a.world(), entry->name, entry->difficulty, [&a](std::string error) {
+      if (error.empty()) return;
+      std::fprintf(stderr, "norvane: --play-minigame: %s\n", error.c_str());
+      a.Exit(1);
+    });
   });
 }
 

@@ -1,12 +1,15 @@
 #include "engine/app/app.h"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "engine/core/assets.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
+#include "engine/testing/driver.h"
+#include "engine/testing/script.h"
 
 namespace engine {
 namespace {
@@ -25,6 +28,12 @@ App::App(std::string name) : cli_(name) {
   cli_.add_option("--data-dir", options_.dataDir, "folder for the game's saved data");
   cli_.add_option("--screenshot", options_.screenshot, "write the last frame to this PNG file");
   cli_.add_option("--assets", options_.assetsDir, "asset folder (default: found beside the program)");
+  cli_.add_option("--script", options_.script, "run these steps (one JSON object a line), then exit");
+}
+
+void App::Exit(int code) {
+  exitCode_ = code;
+  GetPlatform().Quit();
 }
 
 App::~App() {
@@ -63,8 +72,9 @@ int App::Run(int argc, char** argv) {
   world_ = std::make_unique<World>(windowOptions_.designSize);
   world_->SetBackend(backend_.get());
   for (auto& fn : onStart_) fn(*this);
+  if (exitCode_ != 0) return exitCode_;
   if (!world_->LoadScene(options_.scene)) return 1;
-  int code = Loop();
+  int code = options_.script.empty() ? Loop() : RunScript();
   if (!options_.screenshot.empty()) {
     std::string error;
     if (!backend_->Screenshot(options_.screenshot, error)) {
@@ -75,31 +85,56 @@ int App::Run(int argc, char** argv) {
   return code;
 }
 
-int App::Loop() {
+double App::Tick() {
   Platform& platform = GetPlatform();
-  const bool headless = backend_->IsHeadless();
-  double elapsed = 0;
-  double last = backend_->NowSeconds();
-  while (!platform.quitRequested()) {
-    if (!backend_->PumpEvents(world_->input().queue())) break;
-    double dt;
-    if (headless) {
-      dt = 1.0 / 60.0;  // fixed steps, as fast as the machine goes
-    } else {
-      double now = backend_->NowSeconds();
-      dt = std::min(now - last, 0.25);  // a stall does not jump the game ahead
-      last = now;
-    }
-    world_->Step(static_cast<float>(dt));
-    elapsed += dt;
-    if (options_.runFor > 0 && elapsed >= options_.runFor - 1e-9) break;
-    if (!headless) {
-      double frame = 1.0 / platform.targetFrameRate();
-      double spent = backend_->NowSeconds() - last;
-      if (spent < frame) std::this_thread::sleep_for(std::chrono::duration<double>(frame - spent));
-    }
+  if (platform.quitRequested()) return -1;
+  if (!backend_->PumpEvents(world_->input().queue())) return -1;
+  const bool fixed = backend_->IsHeadless();
+  const bool paced = !fixed || options_.headlessRealTime;
+  double dt;
+  if (fixed) {
+    dt = 1.0 / 60.0;  // fixed steps; paced below when asked
+  } else {
+    double now = backend_->NowSeconds();
+    dt = std::min(now - last_, 0.25);  // a stall does not jump the game ahead
+    last_ = now;
   }
-  return 0;
+  const double began = backend_->NowSeconds();
+  world_->Step(static_cast<float>(dt));
+  elapsed_ += dt;
+  if (paced) {
+    double frame = fixed ? dt : 1.0 / platform.targetFrameRate();
+    double spent = backend_->NowSeconds() - (fixed ? began : last_);
+    if (spent < frame) std::this_thread::sleep_for(std::chrono::duration<double>(frame - spent));
+  }
+  return dt;
+}
+
+int App::Loop() {
+  last_ = backend_->NowSeconds();
+  while (true) {
+    if (Tick() < 0) break;
+    if (options_.runFor > 0 && elapsed_ >= options_.runFor - 1e-9) break;
+  }
+  return exitCode_;
+}
+
+int App::RunScript() {
+  Script script;
+  std::string error;
+  if (!script.Load(options_.script, error)) {
+    LogError("script: " + error);
+    std::fprintf(stderr, "script: %s\n", error.c_str());
+    return 2;
+  }
+  last_ = backend_->NowSeconds();
+  TestDriver driver(*world_, *backend_, [this] { return Tick(); });
+  if (!script.Run(driver, error)) {
+    LogError("script: " + error);
+    std::fprintf(stderr, "script: %s\n", error.c_str());
+    return 1;
+  }
+  return exitCode_;
 }
 
 }  // namespace engine

@@ -24,6 +24,10 @@ struct AppOptions {
   std::string dataDir;
   std::string screenshot;  // PNG written after the last frame
   std::string assetsDir;
+  std::string script;  // steps to run against the game (engine/testing/script.h); exits when done
+  // Headless frames keep to the real clock, as in the window, instead of running as fast as
+  // the machine goes; for programs that wait on the network.
+  bool headlessRealTime = false;
 };
 
 class App {
@@ -45,6 +49,12 @@ class App {
   // Parses, sets up and runs; returns the process exit code.
   int Run(int argc, char** argv);
 
+  // Before Run: the scene loaded when --scene is not given, and real-time headless frames.
+  void SetDefaultScene(std::string name) { options_.scene = std::move(name); }
+  void SetHeadlessRealTime(bool on) { options_.headlessRealTime = on; }
+  // Ends the run after the current frame with this exit code.
+  void Exit(int code);
+
   World& world() { return *world_; }
   RenderBackend& backend() { return *backend_; }
   const AppOptions& options() const { return options_; }
@@ -52,6 +62,13 @@ class App {
 
  private:
   int Loop();
+  // One frame: events, the world's step and the wait to the frame rate. The frame's game
+  // time, or a negative number once the run is over.
+  double Tick();
+  int RunScript();
+  double elapsed_ = 0;
+  double last_ = 0;
+  int exitCode_ = 0;
   CLI::App cli_;
   AppOptions options_;
   WindowOptions windowOptions_;

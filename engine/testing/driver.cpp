@@ -19,12 +19,33 @@ std::string Quoted(std::string_view s) {
 }  // namespace
 
 TestDriver::TestDriver(Vec2 designSize, double step)
-    : world_(std::make_unique<World>(designSize)), step_(step) {
-  world_->SetBackend(&backend_);
+    : ownBackend_(std::make_unique<HeadlessBackend>()),
+      ownWorld_(std::make_unique<World>(designSize)),
+      backend_(ownBackend_.get()),
+      world_(ownWorld_.get()),
+      step_(step) {
+  world_->SetBackend(backend_);
 }
 
+TestDriver::TestDriver(World& world, RenderBackend& backend, std::function<double()> frame)
+    : backend_(&backend), world_(&world), frame_(std::move(frame)), step_(1.0 / 60.0) {}
+
 TestDriver::~TestDriver() {
-  world_.reset();
+  ownWorld_.reset();
+}
+
+void TestDriver::Frame() {
+  if (frame_) {
+    if (stopped_) return;
+    double dt = frame_();
+    if (dt < 0)
+      stopped_ = true;
+    else
+      elapsed_ += dt;
+    return;
+  }
+  world_->Step(static_cast<float>(step_));
+  elapsed_ += step_;
 }
 
 bool TestDriver::StartScene(std::string_view name) {
@@ -34,6 +55,13 @@ bool TestDriver::StartScene(std::string_view name) {
 }
 
 void TestDriver::Advance(double seconds) {
+  if (frame_) {
+    // The frames of a running program are as long as they take.
+    const double end = elapsed_ + seconds - 1e-9;
+    do Frame();
+    while (elapsed_ < end && !stopped_);
+    return;
+  }
   int frames = std::max(1, static_cast<int>(std::lround(seconds / step_)));
   for (int i = 0; i < frames; ++i) Frame();
 }
@@ -57,12 +85,22 @@ bool TestDriver::Reachable(std::string_view path, Node*& node, Vec2& screen) {
     lastError_ += Quoted(path);
     return false;
   }
+  return Reachable(node, path, screen);
+}
+
+bool TestDriver::Reachable(Node* node, std::string_view path, Vec2& screen) {
+  lastError_.clear();
+  if (node->destroyed()) {
+    lastError_ = Quoted(path);
+    lastError_ += " is destroyed";
+    return false;
+  }
   if (!node->activeInHierarchy()) {
     lastError_ = Quoted(path);
     lastError_ += " is not active";
     return false;
   }
-  Vec2 world = WorldPosition(path);
+  Vec2 world = node->LocalToWorld(node->LocalRect().Center());
   Node* hit = world_->input().HitTest(world);
   bool ours = hit && (hit == node || node->IsAncestorOf(hit) || hit->IsAncestorOf(node));
   if (!ours) {
@@ -76,9 +114,18 @@ bool TestDriver::Reachable(std::string_view path, Node*& node, Vec2& screen) {
 }
 
 bool TestDriver::Tap(std::string_view path) {
-  Node* n;
+  Node* n = Find(path);
+  if (!n) {
+    lastError_ = "no node at ";
+    lastError_ += Quoted(path);
+    return false;
+  }
+  return Tap(n);
+}
+
+bool TestDriver::Tap(Node* n) {
   Vec2 at;
-  if (!Reachable(path, n, at)) return false;
+  if (!Reachable(n, n->Path(), at)) return false;
   world_->input().queue().PointerDown(at);
   Frame();
   world_->input().queue().PointerUp(at);
@@ -126,11 +173,21 @@ bool TestDriver::Swipe(std::string_view path, SwipeDirection direction, float di
 }
 
 bool TestDriver::Type(std::string_view path, std::string_view utf8) {
-  if (!Tap(path)) return false;
   Node* n = Find(path);
+  if (!n) {
+    lastError_ = "no node at ";
+    lastError_ += Quoted(path);
+    return false;
+  }
+  return Type(n, utf8);
+}
+
+bool TestDriver::Type(Node* n, std::string_view utf8) {
+  NodeRef ref(n);
+  if (!Tap(n)) return false;
   Component* f = world_->input().focused();
-  if (!f || !n || f->node() != n) {
-    lastError_ = Quoted(path);
+  if (!ref || !f || f->node() != ref.Get()) {
+    lastError_ = Quoted(ref ? ref.Get()->Path() : std::string("field"));
     lastError_ += " took no keyboard focus";
     return false;
   }
@@ -146,11 +203,14 @@ void TestDriver::PressBack() {
 
 bool TestDriver::Screenshot(const std::string& pngPath) {
   lastError_.clear();
-  return backend_.Screenshot(pngPath, lastError_);
+  return backend_->Screenshot(pngPath, lastError_);
 }
 
 std::string TestDriver::TextOf(std::string_view path) const {
-  Node* n = Find(path);
+  return TextOf(Find(path));
+}
+
+std::string TestDriver::TextOf(const Node* n) {
   if (!n) return {};
   for (auto& c : n->components())
     if (const std::string* t = c->DisplayedText()) return *t;

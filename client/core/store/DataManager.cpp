@@ -47,4 +47,9 @@ bool DataManager::LoadOrCreate() {
   return true;
 }
 
+Zekora::Models::GameData& DataManager::Current() {
+  if (!gameData) LoadOrCreate();
+  return *gameData;
+}
+
 }  // namespace Project::Common::Controllers

@@ -28,6 +28,10 @@ class DataManager {
   // The welcome screen's load: reads data.xml, or, when it is missing or unreadable, installs
   // a fresh state (saved at once). True when a fresh state was created.
   static bool LoadOrCreate();
+  // The current state for a screen that may open first (the game screen of a quick play):
+  // when nothing is current yet it is read from data.xml, and a fresh one is made only when
+  // the file is missing or unreadable, so a stored player is never overwritten by a blank one.
+  static Zekora::Models::GameData& Current();
 
  private:
   static inline std::string folder_;

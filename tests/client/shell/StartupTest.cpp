@@ -92,3 +92,25 @@ TEST_F(StartupTest, EventsFormsAndRemoteValuesGoThroughTheInstalledServices) {
 
 }  // namespace
 }  // namespace shell_test
+
+namespace shell_test {
+namespace {
+
+TEST(InitialDataPath, CarriesThePushTokenOnlyWhenKnownAndEveryABValue) {
+  Zekora::Models::GameData data;
+  EXPECT_EQ(Zekora::Controllers::InitialDataPath(data, "", "dev1", "0.1.0"),
+            "/api/initial/?&device_unique_id=dev1&app_version=0.1.0&mini_games_order=no_order"
+            "&mini_games_tutorial=with_text&start_coin=1000&freeze_time=a&product_items=a&bot_method=new"
+            "&age_classify=False&score_type=0");
+  data.remoteConfigs.ageClassify = true;
+  data.remoteConfigs.startCoin = 700;
+  data.remoteConfigs.scoringMethod = 1;
+  data.remoteConfigs.miniGamesOrder = "by_level";
+  EXPECT_EQ(Zekora::Controllers::InitialDataPath(data, "tok", "dev1", "0.1.0"),
+            "/api/initial/?&pushe_id=tok&device_unique_id=dev1&app_version=0.1.0&mini_games_order=by_level"
+            "&mini_games_tutorial=with_text&start_coin=700&freeze_time=a&product_items=a&bot_method=new"
+            "&age_classify=True&score_type=1");
+}
+
+}  // namespace
+}  // namespace shell_test
