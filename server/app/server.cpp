@@ -38,7 +38,8 @@ GameServer::GameServer(ServerOptions opts, std::unique_ptr<Store> store, std::sh
   auto applied = migrate(*store_);
   if (!applied.empty())
     spdlog::info("applied {} schema migration(s), newest {}", applied.size(), applied.back());
-  app_ = std::make_unique<App>(App{std::move(opts), *store_, *clock_, *sender_, {}});
+  app_ = std::make_unique<App>(App{std::move(opts), *store_, *clock_, *sender_, {}, nullptr});
+  app_->passwords = std::make_shared<PasswordPool>(app_->opts.password_workers, app_->opts.hash_strength);
   tokens_ = std::make_unique<TokenCache>(
       [this](std::string_view token) { return user_of_token(*store_, token); }, std::chrono::seconds(2));
   app_->hooks.tokens_revoked = [this](std::int64_t user) { tokens_->forget_user(user); };

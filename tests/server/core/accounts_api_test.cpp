@@ -36,8 +36,12 @@ TEST_P(Startup, GuestStartCoinIsBounded) {
     int status;
     std::int64_t coin;
   } cases[] = {
-      {"?start_coin=300", 200, 300}, {"?start_coin=999999999", 200, 5000},  // the server's maximum
-      {"?start_coin=-40", 200, 0},   {"", 200, 1000},                       // no value: the default
+      {"?start_coin=300", 200, 300},
+      {"?start_coin=1000", 200, 1000},
+      {"?start_coin=1001", 200, 1000},  // never more than the start coins the server hands out
+      {"?start_coin=999999999", 200, 1000},
+      {"?start_coin=-40", 200, 0},
+      {"", 200, 1000},  // no value: the default
       {"?start_coin=12abc", 400, 0},
   };
   for (const auto& c : cases) {

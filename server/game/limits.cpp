@@ -1,0 +1,46 @@
+#include "server/game/limits.hpp"
+
+#include <algorithm>
+
+namespace norvane::server::game {
+
+void lock_subjects(Tx& tx, std::vector<std::string> subjects) {
+  // SQLite runs one write transaction at a time: nothing more to lock.
+  if (tx.dialect() != Dialect::Postgres) return;
+  std::sort(subjects.begin(), subjects.end());
+  subjects.erase(std::unique(subjects.begin(), subjects.end()), subjects.end());
+  for (const auto& s : subjects) {
+    tx.query("SELECT pg_advisory_xact_lock(hashtextextended(?, 7))", {s});
+  }
+}
+
+std::int64_t count_events(Tx& tx, std::string_view subject, std::int64_t window, std::int64_t now) {
+  return tx
+      .one("SELECT COUNT(*) FROM limit_events WHERE subject = ? AND at > ?",
+           {std::string(subject), now - window})
+      ->i64(0);
+}
+
+std::int64_t add_event(Tx& tx, std::string_view subject, std::int64_t window, std::int64_t now) {
+  // Events that left the window no longer count: keep the table small.
+  tx.exec("DELETE FROM limit_events WHERE subject = ? AND at <= ?", {std::string(subject), now - window});
+  return tx.insert_id("INSERT INTO limit_events (subject, at) VALUES (?, ?) RETURNING id",
+                      {std::string(subject), now});
+}
+
+void drop_event(Tx& tx, std::int64_t id) {
+  tx.exec("DELETE FROM limit_events WHERE id = ?", {id});
+}
+
+void clear_events(Tx& tx, std::string_view subject) {
+  tx.exec("DELETE FROM limit_events WHERE subject = ?", {std::string(subject)});
+}
+
+std::optional<std::int64_t> take_event(Tx& tx, std::string_view subject, std::int64_t window,
+                                       std::int64_t limit, std::int64_t now) {
+  lock_subjects(tx, {std::string(subject)});
+  if (limit > 0 && count_events(tx, subject, window, now) >= limit) return std::nullopt;
+  return add_event(tx, subject, window, now);
+}
+
+}  // namespace norvane::server::game
