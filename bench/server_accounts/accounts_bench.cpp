@@ -211,8 +211,11 @@ int main(int argc, char** argv) {
     opts.db = db;
     opts.threads = threads;
     opts.db_pool = threads;
-    // Every guest of the benchmark comes from one address.
+    // Every guest and log-in of the benchmark comes from one address, 64 at once: the
+    // per-address limits (a try in progress counts as failed until its password is
+    // checked) would refuse most of them.
     opts.rules.guests_per_address_per_hour = 0;
+    opts.rules.login_fail_limit_address = 0;
     spdlog::set_level(spdlog::level::warn);
     norvane::server::GameServer gs(opts);
     int p = gs.start();

@@ -38,8 +38,9 @@ void clear_events(Tx& tx, std::string_view subject) {
 
 std::optional<std::int64_t> take_event(Tx& tx, std::string_view subject, std::int64_t window,
                                        std::int64_t limit, std::int64_t now) {
+  if (limit <= 0) return 0;  // no limit: nothing to count or lock
   lock_subjects(tx, {std::string(subject)});
-  if (limit > 0 && count_events(tx, subject, window, now) >= limit) return std::nullopt;
+  if (count_events(tx, subject, window, now) >= limit) return std::nullopt;
   return add_event(tx, subject, window, now);
 }
 

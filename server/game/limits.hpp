@@ -24,7 +24,7 @@ void drop_event(Tx& tx, std::int64_t id);
 void clear_events(Tx& tx, std::string_view subject);
 
 // Locks the subject, and records an event unless `limit` events fall in the window
-// already (nullopt then). A limit of 0 or less never refuses.
+// already (nullopt then). A limit of 0 or less never refuses and records nothing (gives 0).
 std::optional<std::int64_t> take_event(Tx& tx, std::string_view subject, std::int64_t window,
                                        std::int64_t limit, std::int64_t now);
 

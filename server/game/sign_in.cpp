@@ -79,13 +79,15 @@ Session log_in(App& app, const std::string& identifier, const std::string& passw
   };
   // A try counts as failed from the start and is forgiven once the password proves
   // right, so parallel guesses cannot slip past the limit while their passwords are
-  // being checked.
+  // being checked. (A limit of 0 is no limit.)
   const auto claim = app.store.write([&](Tx& tx) {
     Claim c;
     const auto now = app.now();
     lock_subjects(tx, {by_id, by_address});
-    if (count_events(tx, by_id, window, now) >= rules.login_fail_limit_identifier ||
-        count_events(tx, by_address, window, now) >= rules.login_fail_limit_address) {
+    const auto over = [&](const std::string& subject, int limit) {
+      return limit > 0 && count_events(tx, subject, window, now) >= limit;
+    };
+    if (over(by_id, rules.login_fail_limit_identifier) || over(by_address, rules.login_fail_limit_address)) {
       c.refused = true;
       return c;
     }
