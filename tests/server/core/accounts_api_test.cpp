@@ -276,32 +276,59 @@ TEST_P(SignIn, LogInByNameEmailOrMobile) {
   EXPECT_EQ(srv->post("/user_management/login/", {{"identifier", "Sara_1"}}).status, 400);
 }
 
-TEST_P(SignIn, FailedLogInsAreLimitedPerIdentifier) {
-  srv->registered("target", "right-password");
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(srv->post("/user_management/login/",
-                        {{"identifier", "target"}, {"password", "guess" + std::to_string(i)}})
-                  .status,
-              403);
+// Each case allows exactly `limit` failed tries and refuses the next one, even with the
+// right password, until the window has moved past them; so a limit of 1 and one of 5
+// tell themselves apart.
+TEST(LogInLimits, RefuseTheTryAfterTheLimitUntilTheWindowMovesOn) {
+  struct Case {
+    std::string name;
+    std::string rules;  // the config's rules section
+    int limit;
+    bool same_identifier;  // failures for the guarded account, or for unknown names from one address
+    int window;
+  } cases[] = {
+      {"identifier, limit 1", R"({"login_fail_limit_identifier": 1})", 1, true, 900},
+      {"identifier, default limit 5", "{}", 5, true, 900},
+      {"identifier, limit 5, window 60 s",
+       R"({"login_fail_limit_identifier": 5, "login_fail_window_seconds": 60})", 5, true, 60},
+      {"address, limit 1", R"({"login_fail_limit_address": 1})", 1, false, 900},
+      {"address, limit 3", R"({"login_fail_limit_address": 3})", 3, false, 900},
+      {"address, default limit 20", "{}", 20, false, 900},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestServer srv("sqlite", R"({"rules": )" + c.rules + "}");
+    srv.start();
+    srv.registered("guarded", "right-password");
+    const auto login = [&](const std::string& id, const std::string& pw) {
+      return srv.post("/user_management/login/", {{"identifier", id}, {"password", pw}});
+    };
+    for (int i = 0; i < c.limit; ++i) {
+      auto a = c.same_identifier ? login("guarded", "guess" + std::to_string(i))
+                                 : login("nobody" + std::to_string(i), "guess");
+      // Each try within the limit gets its ordinary refusal.
+      EXPECT_EQ(a.status, c.same_identifier ? 403 : 404) << "try " << i;
+      EXPECT_NE(a.body.value("status", ""), "too_many_attempts") << "try " << i;
+    }
+    auto locked = login("guarded", "right-password");
+    EXPECT_EQ(locked.status, 403);
+    EXPECT_EQ(locked.body.value("status", ""), "too_many_attempts");
+    srv.clock().advance(c.window - 1);
+    EXPECT_EQ(login("guarded", "right-password").status, 403);
+    srv.clock().advance(2);
+    EXPECT_EQ(login("guarded", "right-password").status, 200);
   }
-  // Past the limit even the right password is refused until the window moves on.
-  auto locked =
-      srv->post("/user_management/login/", {{"identifier", "target"}, {"password", "right-password"}});
-  EXPECT_EQ(locked.status, 403);
-  EXPECT_EQ(locked.body.at("status"), "too_many_attempts");
-  srv->clock().advance(901);
-  EXPECT_EQ(
-      srv->post("/user_management/login/", {{"identifier", "target"}, {"password", "right-password"}}).status,
-      200);
 }
 
-TEST_P(SignIn, FailedLogInsAreLimitedPerAddress) {
-  srv->registered("innocent", "right-password");
-  for (int i = 0; i < 20; ++i) {
-    srv->post("/user_management/login/", {{"identifier", "someone" + std::to_string(i)}, {"password", "x"}});
+TEST_P(SignIn, SuccessfulLogInForgivesTheIdentifiersFailures) {
+  srv->registered("forgetful", "right-password");
+  const auto login = [&](const std::string& pw) {
+    return srv->post("/user_management/login/", {{"identifier", "forgetful"}, {"password", pw}});
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(login("wrong").body.value("status", ""), "wrong_credentials");
+    EXPECT_EQ(login("right-password").status, 200) << "round " << round;
   }
-  auto a = srv->post("/user_management/login/", {{"identifier", "innocent"}, {"password", "right-password"}});
-  EXPECT_EQ(a.status, 403);
 }
 
 TEST_P(SignIn, PasswordChangeEndsOtherSessions) {

@@ -88,7 +88,15 @@ TEST(Settings, CommandLineAndConfigFile) {
              {R"({"economy": {"cost_extra_game": "many"}})"},
              {R"({"rules": {"max_start_coin": 1.5}})"},
              {R"({"password_hash": "fast-please"})"},
-             {"not json"}};
+             {"not json"},
+             // A negative price would pay the buyer, a negative prize take coins away.
+             {R"({"economy": {"cost_extra_game": -1}})"},
+             {R"({"economy": {"help_freeze_time_second": -0.5}})"},
+             {R"({"economy": {"cost_of_changing_mini_game_suggestion": [10, -20, 40]}})"},
+             {R"({"economy": {"prize_of_invited": {"coin": -100, "xp": 20}}})"},
+             {R"({"economy": {"prize_of_inviter": [{"coin": 200, "xp": -5}]}})"},
+             {R"({"economy": {"prize_daily": "coin:-50,xp:10"}})"},
+             {R"({"rules": {"guests_per_address_per_hour": -1}})"}};
   for (const auto& b : bad) {
     std::ofstream(file) << b.text;
     server::ServerOptions o;
@@ -100,6 +108,13 @@ TEST(Settings, CommandLineAndConfigFile) {
   for (auto& a : lone) lone_argv.push_back(a.data());
   EXPECT_FALSE(server::parse_command_line(static_cast<int>(lone_argv.size()), lone_argv.data(), code));
   EXPECT_NE(code, 0);
+
+  // Zero is a valid price and prize.
+  std::ofstream(file) << R"({"economy": {"cost_extra_game": 0, "prize_daily": "coin:0,xp:0",
+                           "prize_of_invited": {"coin": 0, "xp": 0, "score": 0, "sundry": ""}}})";
+  server::ServerOptions zero;
+  EXPECT_NO_THROW(server::load_config_file(zero, file));
+  EXPECT_EQ(zero.economy.integer("cost_extra_game"), 0);
 }
 
 TEST(Accounts, MobileNumbersAndAddresses) {
