@@ -120,6 +120,7 @@ int GameServer::bind() {
     req.path = hreq.path;
     req.remote_addr = hreq.remote_addr;
     req.authorization = hreq.get_header_value("Authorization");
+    req.idempotency_key = hreq.get_header_value("Idempotency-Key");
     const auto limit = app_->opts.max_field_bytes;
     try {
       const auto q = hreq.target.find('?');
