@@ -48,7 +48,7 @@ void sign_up_route(Ctx& ctx) {
 }
 
 void forget_password_route(Ctx& ctx) {
-  const auto channel = game::send_temporary_password(ctx.app, ctx.need("identifier"));
+  const auto channel = game::send_temporary_password(ctx.app, ctx.need("identifier"), ctx.req.remote_addr);
   ctx.json(json{{"status", "ok"},
                 {"description", channel == "sms" ? "رمز عبور موقت به شماره موبایل شما فرستاده شد."
                                                  : "رمز عبور موقت به ایمیل شما فرستاده شد."},

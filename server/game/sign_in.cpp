@@ -179,7 +179,7 @@ std::int64_t sign_up(App& app, const std::string& username, const std::string& p
   }
 }
 
-std::string send_temporary_password(App& app, const std::string& identifier) {
+std::string send_temporary_password(App& app, const std::string& identifier, const std::string& address) {
   struct Claim {
     std::int64_t code_id = 0;
     std::string channel, to;
@@ -190,10 +190,13 @@ std::string send_temporary_password(App& app, const std::string& identifier) {
   const auto claim = app.store.write([&](Tx& tx) {
     auto id = find_by_identifier(tx, identifier);
     if (!id) throw DomainError(ErrorKind::invalid, unknown_player, std::nullopt, "not_found");
-    lock_subjects(tx, {"reset:" + std::to_string(*id)});
     auto row = tx.one("SELECT email, mobile FROM users WHERE id = ?", {*id});
     const auto email = row->text(0);
     const auto mobile = row->text(1);
+    const std::string to = mobile.empty() ? email : mobile;
+    const std::string by_destination = "code:to:" + to;
+    const std::string by_address = "code:ip:" + address;
+    lock_subjects(tx, {"reset:" + std::to_string(*id), by_destination, by_address});
     if (email.empty() && mobile.empty()) {
       throw DomainError(ErrorKind::invalid, "برای این حساب ایمیل یا شماره موبایلی ثبت نشده است.",
                         std::nullopt, "no_contact");
@@ -205,7 +208,20 @@ std::string send_temporary_password(App& app, const std::string& identifier) {
                         "رمز موقت به تازگی فرستاده شده است. لطفا کمی بعد دوباره امتحان کنید.", std::nullopt,
                         "wait");
     }
-    Claim c{0, mobile.empty() ? "email" : "sms", mobile.empty() ? email : mobile};
+    // The same hourly limits as the confirmation codes: per number or address sent to
+    // and per requesting address.
+    const auto& rules = app.opts.rules;
+    const auto over = [&](const std::string& subject, int limit) {
+      return limit > 0 && count_events(tx, subject, 3600, now) >= limit;
+    };
+    if (over(by_destination, rules.codes_per_destination_per_hour) ||
+        over(by_address, rules.codes_per_address_per_hour)) {
+      throw DomainError(ErrorKind::invalid, "کدهای زیادی درخواست شده است. لطفا بعدا دوباره امتحان کنید.",
+                        std::nullopt, "too_many_codes");
+    }
+    add_event(tx, by_destination, 3600, now);
+    add_event(tx, by_address, 3600, now);
+    Claim c{0, mobile.empty() ? "email" : "sms", to};
     c.code_id = tx.insert_id(
         "INSERT INTO verification_codes (user_id, channel, destination, code_hash, sent_at, expires_at) "
         "VALUES (?, 'reset', ?, '', ?, ?) RETURNING id",

@@ -35,8 +35,9 @@ std::int64_t sign_up(App& app, const std::string& username, const std::string& p
                      const std::string& pushe_id);
 
 // Sends a temporary password to the account's mobile number (or else its e-mail);
-// gives the channel used, "sms" or "email".
-std::string send_temporary_password(App& app, const std::string& identifier);
+// gives the channel used, "sms" or "email". Limited like confirmation codes, per
+// destination and per requesting address.
+std::string send_temporary_password(App& app, const std::string& identifier, const std::string& address);
 
 struct CredentialChange {
   std::optional<std::string> username;

@@ -409,10 +409,14 @@ TEST_P(SignIn, ForgottenPasswordSendsATemporaryOne) {
   EXPECT_EQ(
       srv->post("/user_management/login/", {{"identifier", "forgetful"}, {"password", temporary}}).status,
       403);
-  EXPECT_EQ(
-      srv->post("/user_management/login/", {{"identifier", "forgetful"}, {"password", "long-lost-pass"}})
-          .status,
-      200);
+  auto old =
+      srv->post("/user_management/login/", {{"identifier", "forgetful"}, {"password", "long-lost-pass"}});
+  ASSERT_EQ(old.status, 200);
+  // Only the session that signed in with the temporary password skips the current one.
+  EXPECT_EQ(srv->post("/user_management/change_username_pass/", {{"new_password", "stolen-new-pass"}},
+                      old.body.at("auth_token").get<std::string>())
+                .status,
+            400);
   // A forced change needs no current password.
   EXPECT_EQ(
       srv->post("/user_management/change_username_pass/", {{"new_password", "brand-new-pass"}}, t).status,

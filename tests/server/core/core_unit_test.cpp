@@ -122,8 +122,18 @@ TEST(Accounts, MobileNumbersAndAddresses) {
     std::string text;
     std::optional<std::string> normal;
   } mobiles[] = {
-      {"09121234567", "09121234567"}, {"+989121234567", "09121234567"}, {"9121234567", "09121234567"},
-      {"08121234567", std::nullopt},  {"0912123456", std::nullopt},     {"", std::nullopt},
+      {"09121234567", "09121234567"},
+      {"+989121234567", "09121234567"},
+      {"9121234567", "09121234567"},
+      {"08121234567", std::nullopt},
+      {"0912123456", std::nullopt},
+      {"", std::nullopt},
+      // Persian and Arabic-Indic digits read as their ASCII digits.
+      {"۰۹۱۲۱۲۳۴۵۶۷", "09121234567"},
+      {"+۹۸۹۱۲۱۲۳۴۵۶۷", "09121234567"},
+      {"٠٩١٢١٢٣٤٥٦٧", "09121234567"},
+      {"۰۹۱۲1234567", "09121234567"},
+      {"۰۸۱۲۱۲۳۴۵۶۷", std::nullopt},
   };
   for (const auto& m : mobiles) EXPECT_EQ(server::normal_mobile(m.text), m.normal) << m.text;
   struct Email {
@@ -133,6 +143,14 @@ TEST(Accounts, MobileNumbersAndAddresses) {
                 {"a@b", false},    {"a@b.comm", false},
                 {"@b.com", false}, {"a b@c.com", false}};
   for (const auto& e : emails) EXPECT_EQ(server::valid_email(e.text), e.ok) << e.text;
+
+  // A user name of the mobile-number form would shadow that number at log-in.
+  struct Name {
+    std::string text;
+    bool ok;
+  } names[] = {{"09121234567", false}, {"9121234567", false},  {"0912123456", true},
+               {"091212345678", true}, {"09121234567a", true}, {"player_0912", true}};
+  for (const auto& n : names) EXPECT_EQ(!server::username_problem(n.text).has_value(), n.ok) << n.text;
 }
 
 TEST(Crypto, PasswordsAndTokens) {

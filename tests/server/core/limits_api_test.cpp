@@ -213,5 +213,66 @@ TEST_P(Limits, ParallelWrongPasswordsStopAtTheLimit) {
   EXPECT_EQ(locked, 9);
 }
 
+// Codes go out at most so often per number and per requesting address, whichever
+// account asks; the forgotten password counts too.
+TEST_P(Limits, CodesAreLimitedPerDestinationAndPerRequester) {
+  struct Step {
+    int player;          // which of three players asks
+    std::string action;  // "sms": a confirmation code; "reset": the forgotten password of player 0
+    std::string number;
+    int status;
+  };
+  struct Case {
+    std::string name, rules;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"per number",
+       R"({"codes_per_destination_per_hour": 2})",
+       {{1, "sms", "09120000001", 200}, {2, "sms", "09120000001", 200}, {0, "sms", "09120000001", 400}}},
+      {"per requester",
+       R"({"codes_per_address_per_hour": 2})",
+       {{0, "sms", "09120000001", 200}, {1, "sms", "09120000002", 200}, {2, "sms", "09120000003", 400}}},
+      {"the forgotten password counts against the number",
+       R"({"codes_per_destination_per_hour": 2})",
+       {{0, "reset", "", 200}, {0, "sms", "09129999999", 200}, {0, "reset", "", 400}}},
+      {"the forgotten password is limited per requester",
+       R"({"codes_per_address_per_hour": 1})",
+       {{1, "sms", "09120000002", 200}, {0, "reset", "", 400}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto srv = start(R"({"rules": )" + c.rules + "}");
+    std::vector<std::string> players{srv->registered("player_zero"), srv->guest(0), srv->guest(0)};
+    // Player 0 has the number 09129999999 on record.
+    const auto zero = srv->user_id(players[0]);
+    srv->store().write(
+        [&](server::Tx& tx) { tx.exec("UPDATE users SET mobile = '09129999999' WHERE id = ?", {zero}); });
+    std::size_t sent = 0;
+    for (const auto& s : c.steps) {
+      // Past each player's own wait between two codes.
+      srv->clock().advance(121);
+      auto a = s.action == "reset"
+                   ? srv->post("/user_management/forget_password/", {{"identifier", "player_zero"}})
+                   : srv->post("/user_management/sms/send/", {{"mobile", s.number}},
+                               players[static_cast<std::size_t>(s.player)]);
+      EXPECT_EQ(a.status, s.status) << s.action << " " << s.number << " " << a.raw;
+      if (a.status == 200) ++sent;
+      if (a.status != 200) {
+        EXPECT_EQ(a.body.value("status", ""), "too_many_codes");
+      }
+    }
+    // A refused request sends nothing.
+    EXPECT_EQ(srv->sender().sent().size(), sent);
+    // An hour later the last step goes through.
+    srv->clock().advance(3601);
+    const auto& last = c.steps.back();
+    auto again = last.action == "reset"
+                     ? srv->post("/user_management/forget_password/", {{"identifier", "player_zero"}})
+                     : srv->post("/user_management/sms/send/", {{"mobile", last.number}},
+                                 players[static_cast<std::size_t>(last.player)]);
+    EXPECT_EQ(again.status, 200) << again.raw;
+  }
+}
+
 }  // namespace
 }  // namespace norvane::test
