@@ -9,7 +9,7 @@ namespace {
 using nlohmann::json;
 
 void version_route(Ctx& ctx) {
-  const auto v = game::latest_version(ctx.app);
+  const auto v = game::version_for(ctx.app, ctx.field("current_version"));
   ctx.json(json{{"id", v.id},
                 {"version_number", v.number},
                 {"description", v.description},

@@ -16,7 +16,7 @@ DomainError bad_value(const char* field) {
   return DomainError(ErrorKind::invalid, std::string("مقدار ارسال شده معتبر نیست (") + field + ").");
 }
 
-json products_json(Tx& tx, const App& app) {
+json products_json(Tx& tx) {
   json shelves = json::array();
   for (const auto& list : tx.query("SELECT id, name FROM product_lists ORDER BY id")) {
     json products = json::array();
@@ -25,7 +25,8 @@ json products_json(Tx& tx, const App& app) {
                                   {list.i64(0)})) {
       products.push_back(json{{"id", p.i64(0)},
                               {"name", p.text(1)},
-                              {"icon", app.media_url(p.text(2))},
+                              // A path the client puts its own server address in front of.
+                              {"icon", "/media/" + p.text(2)},
                               {"items", p.text(3)},
                               {"price", p.i64(4)},
                               {"price_type", p.i64(5) != 0},
@@ -67,14 +68,68 @@ json deliver_event_rewards(Tx& tx, const App& app, std::int64_t user_id) {
 
 }  // namespace
 
-AppVersion latest_version(App& app) {
-  return app.store.read([&](Tx& tx) {
-    auto row = tx.one(
+namespace {
+
+std::optional<std::vector<std::int64_t>> version_parts(const std::string& text) {
+  std::vector<std::int64_t> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const auto dot = text.find('.', start);
+    const auto piece = text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    std::int64_t v = 0;
+    auto [p, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), v);
+    if (piece.empty() || piece.size() > 9 || ec != std::errc{} || p != piece.data() + piece.size()) {
+      return std::nullopt;
+    }
+    parts.push_back(v);
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  while (parts.size() > 1 && parts.back() == 0) parts.pop_back();  // "1.0" is "1"
+  return parts;
+}
+
+}  // namespace
+
+std::optional<int> compare_versions(const std::string& a, const std::string& b) {
+  const auto pa = version_parts(a);
+  const auto pb = version_parts(b);
+  if (!pa || !pb) return std::nullopt;
+  if (*pa == *pb) return 0;
+  return *pa < *pb ? -1 : 1;
+}
+
+AppVersion version_for(App& app, const std::optional<std::string>& current) {
+  const auto rows = app.store.read([&](Tx& tx) {
+    return tx.query(
         "SELECT id, version_number, description, app_link, mandatory FROM app_versions ORDER BY released_at "
-        "DESC, id DESC LIMIT 1");
-    if (!row) throw DomainError(ErrorKind::not_found, "صفحه مورد نظر پیدا نشد.", std::nullopt, "not_found");
-    return AppVersion{row->i64(0), row->text(1), row->text(2), row->text(3), row->i64(4) != 0};
+        "DESC, id DESC");
   });
+  if (rows.empty()) {
+    throw DomainError(ErrorKind::not_found, "صفحه مورد نظر پیدا نشد.", std::nullopt, "not_found");
+  }
+  const auto& newest = rows.front();
+  AppVersion out{newest.i64(0), newest.text(1), newest.text(2), newest.text(3), newest.i64(4) != 0};
+  if (!current || current->empty()) return out;
+  const auto against_newest = compare_versions(*current, out.number);
+  if (!against_newest) return out;
+  if (*against_newest >= 0) {
+    // Up to date: the client compares the number with its own and shows nothing.
+    out.number = *current;
+    out.description.clear();
+    out.mandatory = false;
+    return out;
+  }
+  // Every release after the client's: mandatory when one of them is; their changes, newest first.
+  out.mandatory = false;
+  out.description.clear();
+  for (const auto& r : rows) {
+    const auto newer = compare_versions(r.text(1), *current);
+    if (!newer || *newer <= 0) continue;
+    out.mandatory = out.mandatory || r.i64(4) != 0;
+    if (!r.text(2).empty()) out.description += (out.description.empty() ? "" : "\n") + r.text(2);
+  }
+  return out;
 }
 
 InitialData initial_data(App& app, std::int64_t user, const std::optional<std::string>& pushe_id,
@@ -91,7 +146,7 @@ InitialData initial_data(App& app, std::int64_t user, const std::optional<std::s
     d.info = info_json(tx, user, app.now());
     for (const auto& r : tx.query("SELECT body FROM game_rules ORDER BY position"))
       d.rules.push_back(r.text(0));
-    d.products = products_json(tx, app);
+    d.products = products_json(tx);
     d.challenge = app.hooks.current_challenge ? app.hooks.current_challenge(tx, user) : json(nullptr);
     d.event_rewards = deliver_event_rewards(tx, app, user);
     return d;

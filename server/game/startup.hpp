@@ -18,8 +18,16 @@ struct AppVersion {
   std::string number, description, link;
   bool mandatory = false;
 };
-// The newest released version; not_found when none is recorded.
-AppVersion latest_version(App& app);
+// What the client running `current` should know: the newest release, mandatory when
+// any release after `current` is, with the changes of every release after it. A
+// client already on the newest release (or a newer build) is answered with its own
+// version number, so it offers no update. Without a readable `current`, the newest
+// release as it stands. not_found when no release is recorded.
+AppVersion version_for(App& app, const std::optional<std::string>& current);
+
+// Compares version texts of dot-separated numbers ("0.10.2" > "0.9"); nullopt when
+// either is not of that form.
+std::optional<int> compare_versions(const std::string& a, const std::string& b);
 
 struct InitialData {
   nlohmann::json mini_games, economy, user_profile, info, products, challenge, event_rewards;

@@ -115,10 +115,10 @@ TEST_P(Startup, InitialDataCarriesEverythingTheHomeScreenNeeds) {
   EXPECT_TRUE(b.at("event_rewards").is_array());
   EXPECT_TRUE(b.contains("challenge"));
 
-  // The product icon is served under the address the reply names.
+  // The product icon is a path the client's base address goes in front of.
   const auto icon = product.at("icon").get<std::string>();
-  const auto path = icon.substr(icon.find("/media/"));
-  auto pic = srv->get(path);
+  EXPECT_EQ(icon.rfind("/media/products/", 0), 0u) << icon;
+  auto pic = srv->get(icon);
   EXPECT_EQ(pic.status, 200);
   EXPECT_NE(pic.raw.find("<svg"), std::string::npos);
 }
@@ -141,6 +141,40 @@ TEST_P(Startup, EventRewardsAreDeliveredAndPaidOnce) {
   auto second = srv->get("/api/initial/?&device_unique_id=d", token);
   EXPECT_TRUE(second.body.at("event_rewards").empty());
   EXPECT_EQ(srv->coins(token), 180);
+}
+
+TEST_P(Startup, VersionCheckAnswersForTheClientsVersion) {
+  // The seed's 0.1.0, then a mandatory 0.2.0 and an optional 0.3.0.
+  srv->store().write([](server::Tx& tx) {
+    tx.exec(
+        "INSERT INTO app_versions (version_number, description, app_link, mandatory, released_at) VALUES "
+        "('0.2.0', 'two', 'https://norvane.example/2', 1, 10), "
+        "('0.3.0', 'three', 'https://norvane.example/3', 0, 20)");
+  });
+  struct Case {
+    std::string current;  // empty: not sent
+    std::string number;
+    bool mandatory;
+    std::string description;
+  } cases[] = {
+      {"0.3.0", "0.3.0", false, ""},  // up to date: the client shows nothing
+      {"0.3", "0.3", false, ""},
+      {"0.4.1", "0.4.1", false, ""},  // a newer build is never offered an older one
+      {"0.2.0", "0.3.0", false, "three"},
+      {"0.1.0", "0.3.0", true, "three\ntwo"},  // a mandatory release was skipped
+      {"0.0.9", "0.3.0", true, "three\ntwo\nنخستین نسخه نروین."},
+      {"", "0.3.0", false, "three"},
+      {"beta", "0.3.0", false, "three"},
+  };
+  for (const auto& c : cases) {
+    auto v = srv->get("/api/app-version/get_last_version/" +
+                      (c.current.empty() ? std::string() : "?current_version=" + c.current));
+    ASSERT_EQ(v.status, 200) << c.current;
+    EXPECT_EQ(v.body.at("version_number"), c.number) << c.current;
+    EXPECT_EQ(v.body.at("mandatory"), c.mandatory) << c.current;
+    EXPECT_EQ(v.body.at("description"), c.description) << c.current;
+    EXPECT_EQ(v.body.at("app_link"), "https://norvane.example/3") << c.current;
+  }
 }
 
 TEST_P(Startup, VersionRemoteConfigAndFlags) {

@@ -6,6 +6,7 @@
 #include "server/app/config.hpp"
 #include "server/app/crypto.hpp"
 #include "server/game/accounts.hpp"
+#include "server/game/startup.hpp"
 #include "server/game/wallet.hpp"
 #include "server/http/fields.hpp"
 #include "server/http/router.hpp"
@@ -151,6 +152,20 @@ TEST(Accounts, MobileNumbersAndAddresses) {
   } names[] = {{"09121234567", false}, {"9121234567", false},  {"0912123456", true},
                {"091212345678", true}, {"09121234567a", true}, {"player_0912", true}};
   for (const auto& n : names) EXPECT_EQ(!server::username_problem(n.text).has_value(), n.ok) << n.text;
+}
+
+TEST(Startup, VersionsCompareByNumbers) {
+  struct Case {
+    std::string a, b;
+    std::optional<int> order;
+  } cases[] = {
+      {"0.10.0", "0.9.9", 1},        {"1.0", "1", 0},
+      {"1.0.0", "1.0.1", -1},        {"2", "10", -1},
+      {"1..2", "1.2", std::nullopt}, {"1.2a", "1.2", std::nullopt},
+      {"", "1", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(server::game::compare_versions(c.a, c.b), c.order) << c.a << " " << c.b;
 }
 
 TEST(Crypto, PasswordsAndTokens) {
