@@ -1,8 +1,8 @@
 // Guest play, sign-up, log-in, forgotten password, user name and password changes.
 #include "server/game/accounts.hpp"
 
-#include "server/api/account_routes.hpp"
 #include "server/game/sign_in.hpp"
+#include "server/http/router.hpp"
 
 namespace norvane::server {
 namespace {
@@ -64,14 +64,12 @@ void change_username_pass_route(Ctx& ctx) {
 }
 
 void setup(Router& r, App&) {
-  using api::rules_route;
-  r.add("GET", "/user_management/create_random_user/", Auth::None, rules_route(create_guest_route));
-  r.add("POST", "/user_management/login/", Auth::None, rules_route(login_route));
-  r.add("POST", "/user_management/", Auth::None, rules_route(sign_up_route));
-  r.add("POST", "/auth/token/login/", Auth::None, rules_route(token_login_route));
-  r.add("POST", "/user_management/forget_password/", Auth::None, rules_route(forget_password_route));
-  r.add("POST", "/user_management/change_username_pass/", Auth::Token,
-        rules_route(change_username_pass_route));
+  r.add("GET", "/user_management/create_random_user/", Auth::None, create_guest_route);
+  r.add("POST", "/user_management/login/", Auth::None, login_route);
+  r.add("POST", "/user_management/", Auth::None, sign_up_route);
+  r.add("POST", "/auth/token/login/", Auth::None, token_login_route);
+  r.add("POST", "/user_management/forget_password/", Auth::None, forget_password_route);
+  r.add("POST", "/user_management/change_username_pass/", Auth::Token, change_username_pass_route);
 }
 
 [[maybe_unused]] const bool registered = register_area("accounts", &setup);

@@ -1,7 +1,7 @@
 // The avatar catalogue, buying an item and dressing the avatar.
 #include "server/game/avatars.hpp"
 
-#include "server/api/account_routes.hpp"
+#include "server/http/router.hpp"
 
 namespace norvane::server {
 namespace {
@@ -42,10 +42,9 @@ void set_avatar_route(Ctx& ctx) {
 }
 
 void setup(Router& r, App&) {
-  using api::rules_route;
-  r.add("GET", "/avatar/all_items/", Auth::Token, rules_route(all_items_route));
-  r.add("POST", "/avatar/buy_item/", Auth::Token, rules_route(buy_item_route));
-  r.add("POST", "/avatar/set_avatar/", Auth::Token, rules_route(set_avatar_route));
+  r.add("GET", "/avatar/all_items/", Auth::Token, all_items_route);
+  r.add("POST", "/avatar/buy_item/", Auth::Token, buy_item_route);
+  r.add("POST", "/avatar/set_avatar/", Auth::Token, set_avatar_route);
 }
 
 [[maybe_unused]] const bool registered = register_area("avatars", &setup);

@@ -2,7 +2,7 @@
 // level-up check), personal pages and the player search.
 #include "server/game/profile.hpp"
 
-#include "server/api/account_routes.hpp"
+#include "server/http/router.hpp"
 
 namespace norvane::server {
 namespace {
@@ -93,16 +93,14 @@ void add_level_route(Ctx& ctx) {
 }
 
 void setup(Router& r, App&) {
-  using api::rules_route;
   r.add("GET", "/user_management/get_user_rank/", Auth::Token, rank_route);
-  r.add("POST", "/user_management/change_user_info/", Auth::Token, rules_route(change_user_info_route));
-  r.add("PUT", "/user_management/change_user_info_old/", Auth::Token,
-        rules_route(change_user_info_old_route));
-  r.add("GET", "/user_management/profile/", Auth::Token, rules_route(personal_page_route));
-  r.add("GET", "/user_management/search_in_users/", Auth::Token, rules_route(search_route));
-  r.add("POST", "/api/set_inviter/", Auth::Token, rules_route(set_inviter_route));
-  r.add("GET", "/user_management/unlimited/", Auth::Token, rules_route(unlimited_route));
-  r.add("GET", "/user_management/add_level/", Auth::Token, rules_route(add_level_route));
+  r.add("POST", "/user_management/change_user_info/", Auth::Token, change_user_info_route);
+  r.add("PUT", "/user_management/change_user_info_old/", Auth::Token, change_user_info_old_route);
+  r.add("GET", "/user_management/profile/", Auth::Token, personal_page_route);
+  r.add("GET", "/user_management/search_in_users/", Auth::Token, search_route);
+  r.add("POST", "/api/set_inviter/", Auth::Token, set_inviter_route);
+  r.add("GET", "/user_management/unlimited/", Auth::Token, unlimited_route);
+  r.add("GET", "/user_management/add_level/", Auth::Token, add_level_route);
 }
 
 [[maybe_unused]] const bool registered = register_area("profile", &setup);

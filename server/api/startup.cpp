@@ -1,7 +1,7 @@
 // Start-up data: version check, initial data, A/B values, extra-data flags, analytics counters.
 #include "server/game/startup.hpp"
 
-#include "server/api/account_routes.hpp"
+#include "server/http/router.hpp"
 
 namespace norvane::server {
 namespace {
@@ -47,13 +47,12 @@ void analytics_route(Ctx& ctx) {
 }
 
 void setup(Router& r, App&) {
-  using api::rules_route;
-  r.add("GET", "/api/app-version/get_last_version/", Auth::None, rules_route(version_route));
+  r.add("GET", "/api/app-version/get_last_version/", Auth::None, version_route);
   r.add("GET", "/api/remote_config/", Auth::None, remote_config_route);
-  r.add("GET", "/api/initial/", Auth::Token, rules_route(initial_route));
-  r.add("POST", "/user_management/add_extra_data/", Auth::Token, rules_route(extra_data_route));
-  r.add("PUT", "/user_management/add_extra_data/", Auth::Token, rules_route(extra_data_route));
-  r.add("PUT", "/api/send_analytics_data/", Auth::Token, rules_route(analytics_route));
+  r.add("GET", "/api/initial/", Auth::Token, initial_route);
+  r.add("POST", "/user_management/add_extra_data/", Auth::Token, extra_data_route);
+  r.add("PUT", "/user_management/add_extra_data/", Auth::Token, extra_data_route);
+  r.add("PUT", "/api/send_analytics_data/", Auth::Token, analytics_route);
 }
 
 [[maybe_unused]] const bool registered = register_area("startup", &setup);

@@ -1,8 +1,8 @@
 // Mobile number and e-mail confirmation: the four code routes.
 #include "server/game/verification.hpp"
 
-#include "server/api/account_routes.hpp"
 #include "server/game/accounts.hpp"
+#include "server/http/router.hpp"
 
 namespace norvane::server {
 namespace {
@@ -30,17 +30,15 @@ void verify_route(const CodeChannel& ch, Ctx& ctx) {
 }
 
 void setup(Router& r, App&) {
-  using api::rules_route;
   using game::email_channel;
   using game::sms_channel;
-  r.add("POST", "/user_management/sms/send/", Auth::Token,
-        rules_route([](Ctx& ctx) { send_route(sms_channel, ctx); }));
+  r.add("POST", "/user_management/sms/send/", Auth::Token, [](Ctx& ctx) { send_route(sms_channel, ctx); });
   r.add("POST", "/user_management/sms/verify/", Auth::Token,
-        rules_route([](Ctx& ctx) { verify_route(sms_channel, ctx); }));
+        [](Ctx& ctx) { verify_route(sms_channel, ctx); });
   r.add("POST", "/user_management/email/send/", Auth::Token,
-        rules_route([](Ctx& ctx) { send_route(email_channel, ctx); }));
+        [](Ctx& ctx) { send_route(email_channel, ctx); });
   r.add("POST", "/user_management/email/verify/", Auth::Token,
-        rules_route([](Ctx& ctx) { verify_route(email_channel, ctx); }));
+        [](Ctx& ctx) { verify_route(email_channel, ctx); });
 }
 
 [[maybe_unused]] const bool registered = register_area("verification", &setup);

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "server/api/domain_reply.hpp"
 #include "server/http/replay.hpp"
 #include "server/store/store.hpp"
 
@@ -36,6 +37,10 @@ Reply invoke(const Handler& handler, Ctx& ctx) {
   try {
     handler(ctx);
   } catch (const ApiError& e) {
+    ctx.iq(e.word, e.description, e.coin.value_or(0), e.status);
+  } catch (const game::DomainError& d) {
+    // A refusal of the rules: the api layer says which reply it is.
+    const auto e = api::to_api_error(d);
     ctx.iq(e.word, e.description, e.coin.value_or(0), e.status);
   } catch (const std::exception& e) {
     // The message may hold SQL but never request values: those are bound parameters.
