@@ -97,9 +97,10 @@ Session log_in(App& app, const std::string& identifier, const std::string& passw
     if (!c.user) return c;
     auto row = tx.one("SELECT password_hash FROM users WHERE id = ?", {*c.user});
     if (row && !row->is_null(0)) c.password_hash = row->text(0);
+    // Only the newest temporary password counts, so a log-in checks at most two hashes.
     for (const auto& code :
          tx.query("SELECT id, code_hash FROM verification_codes WHERE user_id = ? AND channel = 'reset' AND "
-                  "used = 0 AND code_hash <> '' AND expires_at > ?",
+                  "used = 0 AND code_hash <> '' AND expires_at > ? ORDER BY sent_at DESC, id DESC LIMIT 1",
                   {*c.user, now})) {
       c.temporary.emplace_back(code.i64(0), code.text(1));
     }
@@ -222,6 +223,9 @@ std::string send_temporary_password(App& app, const std::string& identifier, con
     add_event(tx, by_destination, 3600, now);
     add_event(tx, by_address, 3600, now);
     Claim c{0, mobile.empty() ? "email" : "sms", to};
+    // A new temporary password replaces the older ones.
+    tx.exec("UPDATE verification_codes SET used = 1 WHERE user_id = ? AND channel = 'reset' AND used = 0",
+            {*id});
     c.code_id = tx.insert_id(
         "INSERT INTO verification_codes (user_id, channel, destination, code_hash, sent_at, expires_at) "
         "VALUES (?, 'reset', ?, '', ?, ?) RETURNING id",

@@ -459,6 +459,25 @@ TEST_P(SignIn, ForgottenPasswordSendsATemporaryOne) {
   EXPECT_FALSE(init.body.at("extra_data").at("must_change_password").get<bool>());
 }
 
+TEST_P(SignIn, ANewTemporaryPasswordReplacesTheOlderOne) {
+  const auto token = srv->registered("twice_forgot", "long-lost-pass");
+  const auto id = srv->user_id(token);
+  srv->store().write(
+      [&](server::Tx& tx) { tx.exec("UPDATE users SET mobile = '09125550000' WHERE id = ?", {id}); });
+  ASSERT_EQ(srv->post("/user_management/forget_password/", {{"identifier", "twice_forgot"}}).status, 200);
+  const auto first = srv->sender().last_code();
+  srv->clock().advance(121);
+  ASSERT_EQ(srv->post("/user_management/forget_password/", {{"identifier", "۰۹۱۲۵۵۵۰۰۰۰"}}).status, 200);
+  const auto second = srv->sender().last_code();
+  ASSERT_NE(first, second);
+  EXPECT_EQ(srv->sender().sent().back().to, "09125550000");
+  const auto login = [&](const std::string& pw) {
+    return srv->post("/user_management/login/", {{"identifier", "twice_forgot"}, {"password", pw}}).status;
+  };
+  EXPECT_EQ(login(first), 403);
+  EXPECT_EQ(login(second), 200);
+}
+
 class BadInput : public BackendTest {};
 NORVANE_BOTH_BACKENDS(BadInput);
 
