@@ -1,6 +1,7 @@
 #include "server/game/limits.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 namespace norvane::server::game {
 
@@ -21,9 +22,21 @@ std::int64_t count_events(Tx& tx, std::string_view subject, std::int64_t window,
       ->i64(0);
 }
 
+namespace {
+
+// Subjects that never come back (an address seen once) keep their last events; about
+// once a minute every event older than a week (longer than any limit's window) goes.
+constexpr std::int64_t longest_window = 7 * 86400;
+std::atomic<std::int64_t> last_sweep{0};
+
+}  // namespace
+
 std::int64_t add_event(Tx& tx, std::string_view subject, std::int64_t window, std::int64_t now) {
   // Events that left the window no longer count: keep the table small.
   tx.exec("DELETE FROM limit_events WHERE subject = ? AND at <= ?", {std::string(subject), now - window});
+  if (auto last = last_sweep.load(); now - last >= 60 && last_sweep.compare_exchange_strong(last, now)) {
+    tx.exec("DELETE FROM limit_events WHERE at <= ?", {now - std::max(window, longest_window)});
+  }
   return tx.insert_id("INSERT INTO limit_events (subject, at) VALUES (?, ?) RETURNING id",
                       {std::string(subject), now});
 }

@@ -215,6 +215,7 @@ CREATE TABLE limit_events (
   at BIGINT NOT NULL
 );
 CREATE INDEX limit_events_subject ON limit_events(subject, at);
+CREATE INDEX limit_events_at ON limit_events(at);
 CREATE TABLE stored_replies (
   user_id BIGINT NOT NULL,
   idem_key TEXT NOT NULL,
