@@ -10,11 +10,9 @@
 namespace norvane::test {
 namespace {
 
-// One request on a connection of its own, so many can run at once.
-Answer call(int port, const std::string& method, const std::string& target, const httplib::Params& form,
-            const std::string& token) {
-  httplib::Client c("127.0.0.1", port);
-  c.set_read_timeout(60, 0);
+// One request on the given connection.
+Answer call(httplib::Client& c, const std::string& method, const std::string& target,
+            const httplib::Params& form, const std::string& token) {
   httplib::Headers h;
   if (!token.empty()) h.emplace("Authorization", "Token " + token);
   auto r = method == "GET" ? c.Get(target, h) : c.Post(target, h, form);
@@ -26,8 +24,16 @@ Answer call(int port, const std::string& method, const std::string& target, cons
   return a;
 }
 
-// Runs n requests at once (all released together) and gives their answers in order.
-std::vector<Answer> at_once(int n, const std::function<Answer(int)>& request) {
+// Runs n requests at once, each on a keep-alive connection of its own that is open
+// already, all released together; gives their answers in order.
+std::vector<Answer> at_once(int port, int n, const std::function<Answer(int, httplib::Client&)>& request) {
+  std::vector<std::unique_ptr<httplib::Client>> clients;
+  for (int i = 0; i < n; ++i) {
+    clients.push_back(std::make_unique<httplib::Client>("127.0.0.1", port));
+    clients.back()->set_keep_alive(true);
+    clients.back()->set_read_timeout(60, 0);
+    clients.back()->Get("/healthz");
+  }
   std::vector<Answer> out(static_cast<std::size_t>(n));
   std::atomic<int> ready{0};
   std::vector<std::thread> threads;
@@ -35,7 +41,7 @@ std::vector<Answer> at_once(int n, const std::function<Answer(int)>& request) {
     threads.emplace_back([&, i] {
       ++ready;
       while (ready < n) std::this_thread::yield();
-      out[static_cast<std::size_t>(i)] = request(i);
+      out[static_cast<std::size_t>(i)] = request(i, *clients[static_cast<std::size_t>(i)]);
     });
   }
   for (auto& t : threads) t.join();
@@ -76,8 +82,8 @@ NORVANE_BOTH_BACKENDS(Limits);
 
 TEST_P(Limits, GuestsPerAddressHoldUnderABurst) {
   auto srv = start(R"({"rules": {"guests_per_address_per_hour": 4}})");
-  const auto answers = at_once(12, [&](int) {
-    return call(srv->port(), "GET", "/user_management/create_random_user/?start_coin=1000", {}, "");
+  const auto answers = at_once(srv->port(), 12, [&](int, httplib::Client& c) {
+    return call(c, "GET", "/user_management/create_random_user/?start_coin=1000", {}, "");
   });
   const auto by_status = statuses(answers);
   EXPECT_EQ(by_status.count(200) ? by_status.at(200) : 0, 4);
@@ -125,8 +131,8 @@ TEST_P(Limits, InviterCodeEnteredManyTimesAtOncePaysOnce) {
   const auto inviter = srv->registered("inviter_a");
   const auto code = srv->get("/user_management/get_user_rank/", inviter).body.at("invitation_code");
   const auto invited = srv->guest(0);
-  const auto answers = at_once(24, [&](int) {
-    return call(srv->port(), "POST", "/api/set_inviter/", {{"code", code.get<std::string>()}}, invited);
+  const auto answers = at_once(srv->port(), 24, [&](int, httplib::Client& c) {
+    return call(c, "POST", "/api/set_inviter/", {{"code", code.get<std::string>()}}, invited);
   });
   const auto by_status = statuses(answers);
   EXPECT_EQ(by_status.at(200), 1);
@@ -142,8 +148,8 @@ TEST_P(Limits, InviterEarnsAtMostTheDailyNumberOfPrizes) {
   const auto code = srv->get("/user_management/get_user_rank/", inviter).body.at("invitation_code");
   std::vector<std::string> invited;
   for (int i = 0; i < 5; ++i) invited.push_back(srv->guest(0));
-  const auto answers = at_once(5, [&](int i) {
-    return call(srv->port(), "POST", "/api/set_inviter/", {{"code", code.get<std::string>()}},
+  const auto answers = at_once(srv->port(), 5, [&](int i, httplib::Client& c) {
+    return call(c, "POST", "/api/set_inviter/", {{"code", code.get<std::string>()}},
                 invited[static_cast<std::size_t>(i)]);
   });
   EXPECT_EQ(statuses(answers).at(200), 5);
@@ -164,9 +170,9 @@ TEST_P(Limits, CodeAttemptsHoldUnderParallelGuesses) {
   ASSERT_EQ(srv->post("/user_management/sms/send/", {{"mobile", "09121234567"}}, token).status, 200);
   const auto right = srv->sender().last_code();
   const auto wrong = right == "000000" ? std::string("111111") : std::string("000000");
-  const auto answers = at_once(10, [&](int) {
-    return call(srv->port(), "POST", "/user_management/sms/verify/",
-                {{"mobile", "09121234567"}, {"code", wrong}}, token);
+  const auto answers = at_once(srv->port(), 10, [&](int, httplib::Client& c) {
+    return call(c, "POST", "/user_management/sms/verify/", {{"mobile", "09121234567"}, {"code", wrong}},
+                token);
   });
   EXPECT_EQ(statuses(answers).at(400), 10);
   const auto attempts = srv->store().read([](server::Tx& tx) {
@@ -185,9 +191,9 @@ TEST_P(Limits, RightCodeSentManyTimesAtOncePaysOnce) {
   const auto token = srv->guest(0);
   ASSERT_EQ(srv->post("/user_management/email/send/", {{"email", "me@example.com"}}, token).status, 200);
   const auto code = srv->sender().last_code();
-  const auto answers = at_once(6, [&](int) {
-    return call(srv->port(), "POST", "/user_management/email/verify/",
-                {{"email", "me@example.com"}, {"code", code}}, token);
+  const auto answers = at_once(srv->port(), 6, [&](int, httplib::Client& c) {
+    return call(c, "POST", "/user_management/email/verify/", {{"email", "me@example.com"}, {"code", code}},
+                token);
   });
   EXPECT_EQ(statuses(answers).at(200), 1);
   EXPECT_EQ(srv->coins(token), 100);  // prize_email, once
@@ -197,8 +203,8 @@ TEST_P(Limits, RightCodeSentManyTimesAtOncePaysOnce) {
 TEST_P(Limits, ParallelWrongPasswordsStopAtTheLimit) {
   auto srv = start(R"({"rules": {"login_fail_limit_identifier": 3}})");
   srv->registered("guarded", "right-password");
-  const auto answers = at_once(12, [&](int i) {
-    return call(srv->port(), "POST", "/user_management/login/",
+  const auto answers = at_once(srv->port(), 12, [&](int i, httplib::Client& c) {
+    return call(c, "POST", "/user_management/login/",
                 {{"identifier", "guarded"}, {"password", "guess-" + std::to_string(i)}}, "");
   });
   int wrong = 0, locked = 0;
