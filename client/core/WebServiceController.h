@@ -9,7 +9,8 @@
 //
 // Exactly one callback runs, on the main thread, unless the owner is destroyed first or
 // Abort() is called: then the request ends silently. A request that got no answer at all
-// is sent once more (not against a "localhost" server). The runner may go out of scope
+// is sent once more (not against a "localhost" server), with the same "Idempotency-Key"
+// header as the first send, so the server applies it once. The runner may go out of scope
 // once Request has been called; the request keeps what it needs.
 
 #include <functional>
@@ -19,6 +20,7 @@
 #include <utility>
 
 #include "client/core/serial/Json.h"
+#include "client/core/web/IdempotencyKey.h"
 #include "client/core/web/WebService.h"
 #include "client/platform/http/UrlEncoding.h"
 #include "engine/core/log.h"
@@ -50,6 +52,7 @@ class WebServiceController {
     state_->method = std::move(method);
     state_->needToken = needToken;
     state_->body = data.Encode();
+    state_->idempotencyKey = Web::NewIdempotencyKey();
     // The sequence belongs to the owner: the world stops it, without a further step, the
     // moment the owner (or a parent of it) is destroyed.
     if (owner == nullptr || owner->world() == nullptr) {
@@ -79,6 +82,7 @@ class WebServiceController {
     SuccessCallback onSuccess;
     ErrorCallback onError;
     std::string uri, method, body;
+    std::string idempotencyKey;  // the same on the resend
     bool needToken = false;
     bool aborted = false;
     int numberOfTrying = 0;
@@ -106,6 +110,7 @@ class WebServiceController {
     }
     if (s.needToken)
       request.headers.emplace_back("Authorization", "Token " + Web::WebService::CurrentToken());
+    request.headers.emplace_back("Idempotency-Key", s.idempotencyKey);
     request.timeoutMs = static_cast<long>(Web::WebService::timeoutSeconds * 1000.0);
     return request;
   }

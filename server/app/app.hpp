@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "server/app/clock.hpp"
 #include "server/app/config.hpp"
+#include "server/app/password_pool.hpp"
 #include "server/app/sender.hpp"
 #include "server/store/store.hpp"
 
@@ -32,6 +34,8 @@ struct App {
   const Clock& clock;
   CodeSender& sender;
   Hooks hooks;
+  // Hashes and checks passwords on a bounded number of threads; outside transactions only.
+  std::shared_ptr<PasswordPool> passwords;
 
   std::int64_t now() const { return clock.now(); }
   // An absolute address for a path under /media/ ("avatar/brain_1.svg").

@@ -16,6 +16,30 @@ json reward(int coin, int xp, double score, const std::string& sundry) {
               {"sundry", sundry}, {"medal", nullptr}, {"unlocked_games", json::array()}};
 }
 
+// Every price, prize, time and count of the economy is zero or more: a negative
+// price would pay the buyer, a negative prize take coins away. Gives where a
+// negative number sits, or nullopt.
+std::optional<std::string> negative_part(const json& v) {
+  if (v.is_number()) {
+    if (v.get<double>() < 0) return std::string();
+    return std::nullopt;
+  }
+  if (v.is_array() || v.is_object()) {
+    for (const auto& [k, item] : v.items()) {
+      if (auto inner = negative_part(item)) return " (" + k + ")" + *inner;
+    }
+    return std::nullopt;
+  }
+  if (v.is_string()) {
+    // Reward texts like "coin:50,xp:10".
+    const auto text = v.get<std::string>();
+    for (std::size_t i = text.find(':'); i != std::string::npos; i = text.find(':', i + 1)) {
+      if (i + 1 < text.size() && text[i + 1] == '-') return " (" + text + ")";
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Economy::Economy() {
@@ -59,6 +83,8 @@ void Economy::apply(const json& overrides) {
     if (it == values_.end()) throw std::invalid_argument("unknown economy value: " + key);
     const bool same = (it->is_number() && value.is_number()) || it->type() == value.type();
     if (!same) throw std::invalid_argument("economy value " + key + " has the wrong type");
+    if (auto bad = negative_part(value))
+      throw std::invalid_argument("economy value " + key + " is negative" + *bad);
     *it = value;
   }
 }
@@ -120,6 +146,10 @@ void load_config_file(ServerOptions& opts, const std::string& path) {
           {"code_ttl_seconds", &r.code_ttl_seconds},
           {"code_max_attempts", &r.code_max_attempts},
           {"code_resend_seconds", &r.code_resend_seconds},
+          {"guests_per_address_per_hour", &r.guests_per_address_per_hour},
+          {"codes_per_destination_per_hour", &r.codes_per_destination_per_hour},
+          {"codes_per_address_per_hour", &r.codes_per_address_per_hour},
+          {"inviter_prizes_per_day", &r.inviter_prizes_per_day},
       };
       for (const auto& [k, v] : value.items()) {
         bool known = false;
@@ -127,6 +157,7 @@ void load_config_file(ServerOptions& opts, const std::string& path) {
           if (k == name) {
             if (!v.is_number_integer()) throw std::runtime_error("rule " + k + " must be an integer");
             *field = v.get<int>();
+            if (*field < 0) throw std::runtime_error("rule " + k + " must not be negative");
             known = true;
           }
         }
@@ -173,6 +204,9 @@ std::optional<ServerOptions> parse_command_line(int argc, char** argv, int& exit
   app.add_option("--threads", opts.threads, "request threads (at least the number of keep-alive connections)")
       ->capture_default_str();
   app.add_option("--db-pool", opts.db_pool, "database connections")->capture_default_str();
+  app.add_option("--password-workers", opts.password_workers,
+                 "password hashes computed at once (each takes 64 MiB); 0 picks the cores, at most 8")
+      ->capture_default_str();
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

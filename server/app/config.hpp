@@ -15,7 +15,8 @@ namespace norvane::server {
 class Economy {
  public:
   Economy();  // sensible defaults for every value
-  // Overrides values from a JSON object; unknown keys and wrong types are refused.
+  // Overrides values from a JSON object; unknown keys, wrong types and negative
+  // prices, prizes or times are refused.
   void apply(const nlohmann::json& overrides);
   const nlohmann::json& values() const { return values_; }
   int integer(const std::string& key) const;
@@ -38,6 +39,11 @@ struct Rules {
   int code_ttl_seconds = 600;
   int code_max_attempts = 5;
   int code_resend_seconds = 120;
+  int codes_per_destination_per_hour = 5;  // verification codes one number or address is sent in an hour
+  int codes_per_address_per_hour = 20;     // verification codes one requesting address asks for in an hour
+  int guests_per_address_per_hour = 20;    // guest accounts one address may create in an hour; 0: no limit
+  int inviter_prizes_per_day = 10;         // prizes one inviter earns in 24 hours; further invitations pay
+                                           // only the invited player
 };
 
 // The A/B values the client reads, with the defaults the client itself uses.
@@ -59,6 +65,7 @@ struct ServerOptions {
   std::size_t max_body_bytes = 64 * 1024;
   std::size_t max_field_bytes = 4 * 1024;
   HashStrength hash_strength = HashStrength::Interactive;
+  int password_workers = 0;  // password hashes computed at once; 0: the cores, at most 8
 
   Economy economy;
   Rules rules;

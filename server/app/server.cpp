@@ -38,7 +38,8 @@ GameServer::GameServer(ServerOptions opts, std::unique_ptr<Store> store, std::sh
   auto applied = migrate(*store_);
   if (!applied.empty())
     spdlog::info("applied {} schema migration(s), newest {}", applied.size(), applied.back());
-  app_ = std::make_unique<App>(App{std::move(opts), *store_, *clock_, *sender_, {}});
+  app_ = std::make_unique<App>(App{std::move(opts), *store_, *clock_, *sender_, {}, nullptr});
+  app_->passwords = std::make_shared<PasswordPool>(app_->opts.password_workers, app_->opts.hash_strength);
   tokens_ = std::make_unique<TokenCache>(
       [this](std::string_view token) { return user_of_token(*store_, token); }, std::chrono::seconds(2));
   app_->hooks.tokens_revoked = [this](std::int64_t user) { tokens_->forget_user(user); };
@@ -119,6 +120,7 @@ int GameServer::bind() {
     req.path = hreq.path;
     req.remote_addr = hreq.remote_addr;
     req.authorization = hreq.get_header_value("Authorization");
+    req.idempotency_key = hreq.get_header_value("Idempotency-Key");
     const auto limit = app_->opts.max_field_bytes;
     try {
       const auto q = hreq.target.find('?');

@@ -67,9 +67,9 @@ std::int64_t create_guest(Tx& tx, const App& app, std::int64_t start_coin) {
   return id;
 }
 
-std::int64_t create_player(Tx& tx, const App& app, const std::string& username, const std::string& password) {
-  const std::int64_t id =
-      insert_user(tx, app, username, hash_password(password, app.opts.hash_strength), false);
+std::int64_t create_player(Tx& tx, const App& app, const std::string& username,
+                           const std::string& password_hash) {
+  const std::int64_t id = insert_user(tx, app, username, password_hash, false);
   move_coins(tx, id, app.opts.rules.default_start_coin, "start_coin", "", app.now());
   return id;
 }
@@ -104,6 +104,10 @@ std::optional<std::string> username_problem(std::string_view name) {
   const auto n = char_count(name);
   if (n > 20) return "نام کاربری  حداکثر 20 کاراکتر میتواند باشد.";
   if (n < 3) return "نام کاربری باید حداقل دارای 3 حرف باشد.";
+  // A name that reads as a mobile number would make log-ins by number ambiguous.
+  static const std::regex mobile_form(R"(0?9\d{9})");
+  if (std::regex_match(name.begin(), name.end(), mobile_form))
+    return "نام کاربری نمی‌تواند شماره موبایل باشد.";
   for (char c : name) {
     const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
                     c == '.' || c == '-';
@@ -120,10 +124,28 @@ std::optional<std::string> password_problem(std::string_view password) {
   return std::nullopt;
 }
 
+std::string ascii_digits(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const auto n = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    // Persian digits U+06F0-U+06F9 (DB B0-B9) and Arabic-Indic digits U+0660-U+0669 (D9 A0-A9).
+    if ((b == 0xDB && n >= 0xB0 && n <= 0xB9) || (b == 0xD9 && n >= 0xA0 && n <= 0xA9)) {
+      out += static_cast<char>('0' + (n & 0x0F));
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 std::optional<std::string> normal_mobile(std::string_view text) {
   static const std::regex pattern(R"((\+98|0)?(9\d{9}))");
-  std::match_results<std::string_view::const_iterator> m;
-  if (!std::regex_search(text.begin(), text.end(), m, pattern)) return std::nullopt;
+  const std::string t = ascii_digits(text);
+  std::smatch m;
+  if (!std::regex_search(t, m, pattern)) return std::nullopt;
   std::string out = "0";
   out += m[2].str();
   return out;
@@ -150,7 +172,8 @@ std::optional<std::int64_t> find_by_identifier(Tx& tx, std::string_view identifi
     if (auto row = tx.one("SELECT id FROM users WHERE email = ?", {lower})) return row->i64(0);
     return std::nullopt;
   }
-  if (auto mobile = normal_mobile(identifier); mobile && mobile->size() + 3 >= identifier.size()) {
+  if (auto mobile = normal_mobile(identifier);
+      mobile && mobile->size() + 3 >= ascii_digits(identifier).size()) {
     if (auto row = tx.one("SELECT id FROM users WHERE mobile = ?", {*mobile})) return row->i64(0);
   }
   return std::nullopt;
@@ -339,6 +362,13 @@ void set_flag(Tx& tx, std::int64_t user_id, std::string_view key, bool value) {
       "INSERT INTO user_flags (user_id, flag, value) VALUES (?, ?, ?) "
       "ON CONFLICT (user_id, flag) DO UPDATE SET value = excluded.value",
       {user_id, std::string(key), std::int64_t{value ? 1 : 0}});
+}
+
+bool claim_flag(Tx& tx, std::int64_t user_id, std::string_view key) {
+  return tx.exec(
+             "INSERT INTO user_flags (user_id, flag, value) VALUES (?, ?, 1) "
+             "ON CONFLICT (user_id, flag) DO UPDATE SET value = 1 WHERE user_flags.value = 0",
+             {user_id, std::string(key)}) == 1;
 }
 
 bool get_flag(Tx& tx, std::int64_t user_id, std::string_view key) {

@@ -24,13 +24,17 @@ void revoke_tokens(Tx& tx, std::int64_t user_id, std::string_view keep_token);
 
 // A new guest with start coins booked through the wallet; gives its id.
 std::int64_t create_guest(Tx& tx, const App& app, std::int64_t start_coin);
-// A new registered player; throws UniqueViolation when the name is taken.
-std::int64_t create_player(Tx& tx, const App& app, const std::string& username, const std::string& password);
+// A new registered player with an already hashed password; throws UniqueViolation when the name is taken.
+std::int64_t create_player(Tx& tx, const App& app, const std::string& username,
+                           const std::string& password_hash);
 
 // Checks of names and passwords shared by sign-up and profile changes; give a Persian refusal or nullopt.
 std::optional<std::string> username_problem(std::string_view name);
 std::optional<std::string> password_problem(std::string_view password);
-// "09121234567" from any of "09121234567", "+989121234567", "9121234567"; nullopt when not a mobile number.
+// The text with Persian and Arabic-Indic digits written as ASCII digits.
+std::string ascii_digits(std::string_view text);
+// Persian digits read as ASCII; "09121234567" from any of "09121234567", "+989121234567", "9121234567";
+// nullopt when not a mobile number.
 std::optional<std::string> normal_mobile(std::string_view text);
 bool valid_email(std::string_view text);
 
@@ -68,6 +72,8 @@ nlohmann::json reward_json(std::int64_t coin, std::int64_t xp, double score, con
 bool client_flag(std::string_view key);
 void set_flag(Tx& tx, std::int64_t user_id, std::string_view key, bool value);
 bool get_flag(Tx& tx, std::int64_t user_id, std::string_view key);
+// Sets the flag; true only for the one request that turned it on (a prize paid once).
+bool claim_flag(Tx& tx, std::int64_t user_id, std::string_view key);
 nlohmann::json info_json(Tx& tx, std::int64_t user_id, std::int64_t now);
 // True while today's daily prize is not taken: the daily prize is booked in the
 // ledger with the reason "daily_prize".

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "server/game/accounts.hpp"
+#include "server/game/domain_error.hpp"
 #include "server/game/wallet.hpp"
-#include "server/http/errors.hpp"
 
 namespace norvane::server::game {
 
@@ -107,7 +107,9 @@ json mini_game_json(const MiniGame& g, bool unlocked) {
 std::int64_t pay(Tx& tx, const App& app, std::int64_t user, std::int64_t amount, const std::string& reason,
                  const std::string& ref) {
   if (amount <= 0) return balance_of(tx, user);
-  return pay_or_refuse(tx, user, amount, reason, ref, app.now());
+  const auto paid = move_coins(tx, user, -amount, reason, ref, app.now());
+  if (!paid.ok) throw not_enough_coins(paid.balance);
+  return paid.balance;
 }
 
 std::int64_t earn(Tx& tx, const App& app, std::int64_t user, std::int64_t amount, const std::string& reason,
@@ -126,7 +128,7 @@ std::int64_t pick_bot(Tx& tx, const App& app, std::uint64_t seed) {
   auto bots = tx.query("SELECT user_id FROM bot_users ORDER BY user_id");
   if (!bots.empty()) return bots[seed % bots.size()].i64(0);
   (void)app;
-  throw ApiError(500, texts::server_fault);
+  throw StoreError("no bot accounts");
 }
 
 }  // namespace norvane::server::game

@@ -53,7 +53,7 @@ std::vector<std::int64_t> unlocked_mini_games(Tx& tx, const std::vector<MiniGame
 // The MiniGameTypeModel of one mini-game as this player sees it.
 nlohmann::json mini_game_json(const MiniGame& g, bool unlocked);
 
-// Coins move only through the wallet. `pay` raises a 202 reply with the
+// Coins move only through the wallet. `pay` raises the not-enough-coins refusal with the
 // balance when it is short; both give the new balance.
 std::int64_t pay(Tx& tx, const App& app, std::int64_t user, std::int64_t amount, const std::string& reason,
                  const std::string& ref = "");

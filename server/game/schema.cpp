@@ -204,5 +204,32 @@ CREATE TABLE analytics (
 [[maybe_unused]] const bool failures_by_time = register_migration(
     {3, "login failures by time", "CREATE INDEX login_failures_at ON login_failures(at)", nullptr});
 
+// Rate-limit events of every kind (failed log-ins, guests per address, codes per
+// number, prizes per inviter), and the stored replies of requests sent with an
+// idempotency key.
+[[maybe_unused]] const bool limits_and_replies =
+    register_migration({4, "limit events and stored replies", R"SQL(
+CREATE TABLE limit_events (
+  id $ID,
+  subject TEXT NOT NULL,
+  at BIGINT NOT NULL
+);
+CREATE INDEX limit_events_subject ON limit_events(subject, at);
+CREATE INDEX limit_events_at ON limit_events(at);
+CREATE TABLE stored_replies (
+  user_id BIGINT NOT NULL,
+  idem_key TEXT NOT NULL,
+  route TEXT NOT NULL,
+  status BIGINT NOT NULL,
+  body TEXT NOT NULL,
+  content_type TEXT NOT NULL,
+  created_at BIGINT NOT NULL,
+  PRIMARY KEY (user_id, idem_key)
+);
+CREATE INDEX stored_replies_created ON stored_replies(created_at);
+ALTER TABLE users ADD COLUMN temp_session TEXT
+)SQL",
+                        nullptr});
+
 }  // namespace
 }  // namespace norvane::server

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "server/api/domain_reply.hpp"
+#include "server/http/replay.hpp"
 #include "server/store/store.hpp"
 
 namespace norvane::server {
@@ -28,31 +30,62 @@ std::optional<std::string_view> Router::token_of(std::string_view header) {
   return token;
 }
 
-Reply Router::dispatch(App& app, const Request& req) const {
-  Ctx ctx(app, req);
+namespace {
+
+// Runs a handler; every failure becomes an IQModel reply.
+Reply invoke(const Handler& handler, Ctx& ctx) {
   try {
-    auto it = routes_.find(req.path);
-    if (it == routes_.end()) throw ApiError(404, texts::not_found, std::nullopt, "not_found");
-    auto mit = it->second.find(req.method);
-    if (mit == it->second.end()) throw ApiError(405, texts::bad_method);
-    const Route& route = mit->second;
-    if (route.auth == Auth::Token) {
-      auto token = token_of(req.authorization);
-      std::optional<std::int64_t> user;
-      if (token && check_) user = check_(*token);
-      if (!user) throw ApiError(401, texts::unauthorized, std::nullopt, "unauthorized");
-      ctx.user_id = *user;
-      ctx.token = std::string(*token);
-    }
-    route.handler(ctx);
+    handler(ctx);
   } catch (const ApiError& e) {
+    ctx.iq(e.word, e.description, e.coin.value_or(0), e.status);
+  } catch (const game::DomainError& d) {
+    // A refusal of the rules: the api layer says which reply it is.
+    const auto e = api::to_api_error(d);
     ctx.iq(e.word, e.description, e.coin.value_or(0), e.status);
   } catch (const std::exception& e) {
     // The message may hold SQL but never request values: those are bound parameters.
-    spdlog::error("{} {} failed: {}", req.method, req.path, e.what());
+    spdlog::error("{} {} failed: {}", ctx.req.method, ctx.req.path, e.what());
     ctx.iq("error", texts::server_fault, 0, 500);
   }
   return std::move(ctx.reply);
+}
+
+}  // namespace
+
+Reply Router::dispatch(App& app, const Request& req) const {
+  Ctx ctx(app, req);
+  const Route* route = nullptr;
+  Reply refusal = invoke(
+      [&](Ctx&) {
+        auto it = routes_.find(req.path);
+        if (it == routes_.end()) throw ApiError(404, texts::not_found, std::nullopt, "not_found");
+        auto mit = it->second.find(req.method);
+        if (mit == it->second.end()) throw ApiError(405, texts::bad_method);
+        if (mit->second.auth == Auth::Token) {
+          auto token = token_of(req.authorization);
+          std::optional<std::int64_t> user;
+          if (token && check_) user = check_(*token);
+          if (!user) throw ApiError(401, texts::unauthorized, std::nullopt, "unauthorized");
+          ctx.user_id = *user;
+          ctx.token = std::string(*token);
+          if (!req.idempotency_key.empty() && !valid_idempotency_key(req.idempotency_key))
+            throw bad_field("Idempotency-Key");
+        }
+        route = &mit->second;
+      },
+      ctx);
+  if (!route) return refusal;
+  // A request the client may resend is applied once per key.
+  if (route->auth == Auth::Token && !req.idempotency_key.empty() && changes_state(req)) {
+    try {
+      return run_once(app, ctx.user_id, req, [&] { return invoke(route->handler, ctx); });
+    } catch (const std::exception& e) {
+      spdlog::error("{} {} failed: {}", req.method, req.path, e.what());
+      ctx.iq("error", texts::server_fault, 0, 500);
+      return std::move(ctx.reply);
+    }
+  }
+  return invoke(route->handler, ctx);
 }
 
 }  // namespace norvane::server

@@ -36,8 +36,12 @@ TEST_P(Startup, GuestStartCoinIsBounded) {
     int status;
     std::int64_t coin;
   } cases[] = {
-      {"?start_coin=300", 200, 300}, {"?start_coin=999999999", 200, 5000},  // the server's maximum
-      {"?start_coin=-40", 200, 0},   {"", 200, 1000},                       // no value: the default
+      {"?start_coin=300", 200, 300},
+      {"?start_coin=1000", 200, 1000},
+      {"?start_coin=1001", 200, 1000},  // never more than the start coins the server hands out
+      {"?start_coin=999999999", 200, 1000},
+      {"?start_coin=-40", 200, 0},
+      {"", 200, 1000},  // no value: the default
       {"?start_coin=12abc", 400, 0},
   };
   for (const auto& c : cases) {
@@ -111,10 +115,10 @@ TEST_P(Startup, InitialDataCarriesEverythingTheHomeScreenNeeds) {
   EXPECT_TRUE(b.at("event_rewards").is_array());
   EXPECT_TRUE(b.contains("challenge"));
 
-  // The product icon is served under the address the reply names.
+  // The product icon is a path the client's base address goes in front of.
   const auto icon = product.at("icon").get<std::string>();
-  const auto path = icon.substr(icon.find("/media/"));
-  auto pic = srv->get(path);
+  EXPECT_EQ(icon.rfind("/media/products/", 0), 0u) << icon;
+  auto pic = srv->get(icon);
   EXPECT_EQ(pic.status, 200);
   EXPECT_NE(pic.raw.find("<svg"), std::string::npos);
 }
@@ -137,6 +141,40 @@ TEST_P(Startup, EventRewardsAreDeliveredAndPaidOnce) {
   auto second = srv->get("/api/initial/?&device_unique_id=d", token);
   EXPECT_TRUE(second.body.at("event_rewards").empty());
   EXPECT_EQ(srv->coins(token), 180);
+}
+
+TEST_P(Startup, VersionCheckAnswersForTheClientsVersion) {
+  // The seed's 0.1.0, then a mandatory 0.2.0 and an optional 0.3.0.
+  srv->store().write([](server::Tx& tx) {
+    tx.exec(
+        "INSERT INTO app_versions (version_number, description, app_link, mandatory, released_at) VALUES "
+        "('0.2.0', 'two', 'https://norvane.example/2', 1, 10), "
+        "('0.3.0', 'three', 'https://norvane.example/3', 0, 20)");
+  });
+  struct Case {
+    std::string current;  // empty: not sent
+    std::string number;
+    bool mandatory;
+    std::string description;
+  } cases[] = {
+      {"0.3.0", "0.3.0", false, ""},  // up to date: the client shows nothing
+      {"0.3", "0.3", false, ""},
+      {"0.4.1", "0.4.1", false, ""},  // a newer build is never offered an older one
+      {"0.2.0", "0.3.0", false, "three"},
+      {"0.1.0", "0.3.0", true, "three\ntwo"},  // a mandatory release was skipped
+      {"0.0.9", "0.3.0", true, "three\ntwo\nنخستین نسخه نروین."},
+      {"", "0.3.0", false, "three"},
+      {"beta", "0.3.0", false, "three"},
+  };
+  for (const auto& c : cases) {
+    auto v = srv->get("/api/app-version/get_last_version/" +
+                      (c.current.empty() ? std::string() : "?current_version=" + c.current));
+    ASSERT_EQ(v.status, 200) << c.current;
+    EXPECT_EQ(v.body.at("version_number"), c.number) << c.current;
+    EXPECT_EQ(v.body.at("mandatory"), c.mandatory) << c.current;
+    EXPECT_EQ(v.body.at("description"), c.description) << c.current;
+    EXPECT_EQ(v.body.at("app_link"), "https://norvane.example/3") << c.current;
+  }
 }
 
 TEST_P(Startup, VersionRemoteConfigAndFlags) {
@@ -272,32 +310,59 @@ TEST_P(SignIn, LogInByNameEmailOrMobile) {
   EXPECT_EQ(srv->post("/user_management/login/", {{"identifier", "Sara_1"}}).status, 400);
 }
 
-TEST_P(SignIn, FailedLogInsAreLimitedPerIdentifier) {
-  srv->registered("target", "right-password");
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(srv->post("/user_management/login/",
-                        {{"identifier", "target"}, {"password", "guess" + std::to_string(i)}})
-                  .status,
-              403);
+// Each case allows exactly `limit` failed tries and refuses the next one, even with the
+// right password, until the window has moved past them; so a limit of 1 and one of 5
+// tell themselves apart.
+TEST(LogInLimits, RefuseTheTryAfterTheLimitUntilTheWindowMovesOn) {
+  struct Case {
+    std::string name;
+    std::string rules;  // the config's rules section
+    int limit;
+    bool same_identifier;  // failures for the guarded account, or for unknown names from one address
+    int window;
+  } cases[] = {
+      {"identifier, limit 1", R"({"login_fail_limit_identifier": 1})", 1, true, 900},
+      {"identifier, default limit 5", "{}", 5, true, 900},
+      {"identifier, limit 5, window 60 s",
+       R"({"login_fail_limit_identifier": 5, "login_fail_window_seconds": 60})", 5, true, 60},
+      {"address, limit 1", R"({"login_fail_limit_address": 1})", 1, false, 900},
+      {"address, limit 3", R"({"login_fail_limit_address": 3})", 3, false, 900},
+      {"address, default limit 20", "{}", 20, false, 900},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestServer srv("sqlite", R"({"rules": )" + c.rules + "}");
+    srv.start();
+    srv.registered("guarded", "right-password");
+    const auto login = [&](const std::string& id, const std::string& pw) {
+      return srv.post("/user_management/login/", {{"identifier", id}, {"password", pw}});
+    };
+    for (int i = 0; i < c.limit; ++i) {
+      auto a = c.same_identifier ? login("guarded", "guess" + std::to_string(i))
+                                 : login("nobody" + std::to_string(i), "guess");
+      // Each try within the limit gets its ordinary refusal.
+      EXPECT_EQ(a.status, c.same_identifier ? 403 : 404) << "try " << i;
+      EXPECT_NE(a.body.value("status", ""), "too_many_attempts") << "try " << i;
+    }
+    auto locked = login("guarded", "right-password");
+    EXPECT_EQ(locked.status, 403);
+    EXPECT_EQ(locked.body.value("status", ""), "too_many_attempts");
+    srv.clock().advance(c.window - 1);
+    EXPECT_EQ(login("guarded", "right-password").status, 403);
+    srv.clock().advance(2);
+    EXPECT_EQ(login("guarded", "right-password").status, 200);
   }
-  // Past the limit even the right password is refused until the window moves on.
-  auto locked =
-      srv->post("/user_management/login/", {{"identifier", "target"}, {"password", "right-password"}});
-  EXPECT_EQ(locked.status, 403);
-  EXPECT_EQ(locked.body.at("status"), "too_many_attempts");
-  srv->clock().advance(901);
-  EXPECT_EQ(
-      srv->post("/user_management/login/", {{"identifier", "target"}, {"password", "right-password"}}).status,
-      200);
 }
 
-TEST_P(SignIn, FailedLogInsAreLimitedPerAddress) {
-  srv->registered("innocent", "right-password");
-  for (int i = 0; i < 20; ++i) {
-    srv->post("/user_management/login/", {{"identifier", "someone" + std::to_string(i)}, {"password", "x"}});
+TEST_P(SignIn, SuccessfulLogInForgivesTheIdentifiersFailures) {
+  srv->registered("forgetful", "right-password");
+  const auto login = [&](const std::string& pw) {
+    return srv->post("/user_management/login/", {{"identifier", "forgetful"}, {"password", pw}});
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(login("wrong").body.value("status", ""), "wrong_credentials");
+    EXPECT_EQ(login("right-password").status, 200) << "round " << round;
   }
-  auto a = srv->post("/user_management/login/", {{"identifier", "innocent"}, {"password", "right-password"}});
-  EXPECT_EQ(a.status, 403);
 }
 
 TEST_P(SignIn, PasswordChangeEndsOtherSessions) {
@@ -378,16 +443,39 @@ TEST_P(SignIn, ForgottenPasswordSendsATemporaryOne) {
   EXPECT_EQ(
       srv->post("/user_management/login/", {{"identifier", "forgetful"}, {"password", temporary}}).status,
       403);
-  EXPECT_EQ(
-      srv->post("/user_management/login/", {{"identifier", "forgetful"}, {"password", "long-lost-pass"}})
-          .status,
-      200);
+  auto old =
+      srv->post("/user_management/login/", {{"identifier", "forgetful"}, {"password", "long-lost-pass"}});
+  ASSERT_EQ(old.status, 200);
+  // Only the session that signed in with the temporary password skips the current one.
+  EXPECT_EQ(srv->post("/user_management/change_username_pass/", {{"new_password", "stolen-new-pass"}},
+                      old.body.at("auth_token").get<std::string>())
+                .status,
+            400);
   // A forced change needs no current password.
   EXPECT_EQ(
       srv->post("/user_management/change_username_pass/", {{"new_password", "brand-new-pass"}}, t).status,
       200);
   init = srv->get("/api/initial/?&device_unique_id=d", t);
   EXPECT_FALSE(init.body.at("extra_data").at("must_change_password").get<bool>());
+}
+
+TEST_P(SignIn, ANewTemporaryPasswordReplacesTheOlderOne) {
+  const auto token = srv->registered("twice_forgot", "long-lost-pass");
+  const auto id = srv->user_id(token);
+  srv->store().write(
+      [&](server::Tx& tx) { tx.exec("UPDATE users SET mobile = '09125550000' WHERE id = ?", {id}); });
+  ASSERT_EQ(srv->post("/user_management/forget_password/", {{"identifier", "twice_forgot"}}).status, 200);
+  const auto first = srv->sender().last_code();
+  srv->clock().advance(121);
+  ASSERT_EQ(srv->post("/user_management/forget_password/", {{"identifier", "۰۹۱۲۵۵۵۰۰۰۰"}}).status, 200);
+  const auto second = srv->sender().last_code();
+  ASSERT_NE(first, second);
+  EXPECT_EQ(srv->sender().sent().back().to, "09125550000");
+  const auto login = [&](const std::string& pw) {
+    return srv->post("/user_management/login/", {{"identifier", "twice_forgot"}, {"password", pw}}).status;
+  };
+  EXPECT_EQ(login(first), 403);
+  EXPECT_EQ(login(second), 200);
 }
 
 class BadInput : public BackendTest {};

@@ -6,6 +6,7 @@
 #include "server/app/config.hpp"
 #include "server/app/crypto.hpp"
 #include "server/game/accounts.hpp"
+#include "server/game/startup.hpp"
 #include "server/game/wallet.hpp"
 #include "server/http/fields.hpp"
 #include "server/http/router.hpp"
@@ -88,7 +89,15 @@ TEST(Settings, CommandLineAndConfigFile) {
              {R"({"economy": {"cost_extra_game": "many"}})"},
              {R"({"rules": {"max_start_coin": 1.5}})"},
              {R"({"password_hash": "fast-please"})"},
-             {"not json"}};
+             {"not json"},
+             // A negative price would pay the buyer, a negative prize take coins away.
+             {R"({"economy": {"cost_extra_game": -1}})"},
+             {R"({"economy": {"help_freeze_time_second": -0.5}})"},
+             {R"({"economy": {"cost_of_changing_mini_game_suggestion": [10, -20, 40]}})"},
+             {R"({"economy": {"prize_of_invited": {"coin": -100, "xp": 20}}})"},
+             {R"({"economy": {"prize_of_inviter": [{"coin": 200, "xp": -5}]}})"},
+             {R"({"economy": {"prize_daily": "coin:-50,xp:10"}})"},
+             {R"({"rules": {"guests_per_address_per_hour": -1}})"}};
   for (const auto& b : bad) {
     std::ofstream(file) << b.text;
     server::ServerOptions o;
@@ -100,6 +109,13 @@ TEST(Settings, CommandLineAndConfigFile) {
   for (auto& a : lone) lone_argv.push_back(a.data());
   EXPECT_FALSE(server::parse_command_line(static_cast<int>(lone_argv.size()), lone_argv.data(), code));
   EXPECT_NE(code, 0);
+
+  // Zero is a valid price and prize.
+  std::ofstream(file) << R"({"economy": {"cost_extra_game": 0, "prize_daily": "coin:0,xp:0",
+                           "prize_of_invited": {"coin": 0, "xp": 0, "score": 0, "sundry": ""}}})";
+  server::ServerOptions zero;
+  EXPECT_NO_THROW(server::load_config_file(zero, file));
+  EXPECT_EQ(zero.economy.integer("cost_extra_game"), 0);
 }
 
 TEST(Accounts, MobileNumbersAndAddresses) {
@@ -107,8 +123,18 @@ TEST(Accounts, MobileNumbersAndAddresses) {
     std::string text;
     std::optional<std::string> normal;
   } mobiles[] = {
-      {"09121234567", "09121234567"}, {"+989121234567", "09121234567"}, {"9121234567", "09121234567"},
-      {"08121234567", std::nullopt},  {"0912123456", std::nullopt},     {"", std::nullopt},
+      {"09121234567", "09121234567"},
+      {"+989121234567", "09121234567"},
+      {"9121234567", "09121234567"},
+      {"08121234567", std::nullopt},
+      {"0912123456", std::nullopt},
+      {"", std::nullopt},
+      // Persian and Arabic-Indic digits read as their ASCII digits.
+      {"۰۹۱۲۱۲۳۴۵۶۷", "09121234567"},
+      {"+۹۸۹۱۲۱۲۳۴۵۶۷", "09121234567"},
+      {"٠٩١٢١٢٣٤٥٦٧", "09121234567"},
+      {"۰۹۱۲1234567", "09121234567"},
+      {"۰۸۱۲۱۲۳۴۵۶۷", std::nullopt},
   };
   for (const auto& m : mobiles) EXPECT_EQ(server::normal_mobile(m.text), m.normal) << m.text;
   struct Email {
@@ -118,6 +144,28 @@ TEST(Accounts, MobileNumbersAndAddresses) {
                 {"a@b", false},    {"a@b.comm", false},
                 {"@b.com", false}, {"a b@c.com", false}};
   for (const auto& e : emails) EXPECT_EQ(server::valid_email(e.text), e.ok) << e.text;
+
+  // A user name of the mobile-number form would shadow that number at log-in.
+  struct Name {
+    std::string text;
+    bool ok;
+  } names[] = {{"09121234567", false}, {"9121234567", false},  {"0912123456", true},
+               {"091212345678", true}, {"09121234567a", true}, {"player_0912", true}};
+  for (const auto& n : names) EXPECT_EQ(!server::username_problem(n.text).has_value(), n.ok) << n.text;
+}
+
+TEST(Startup, VersionsCompareByNumbers) {
+  struct Case {
+    std::string a, b;
+    std::optional<int> order;
+  } cases[] = {
+      {"0.10.0", "0.9.9", 1},        {"1.0", "1", 0},
+      {"1.0.0", "1.0.1", -1},        {"2", "10", -1},
+      {"1..2", "1.2", std::nullopt}, {"1.2a", "1.2", std::nullopt},
+      {"", "1", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(server::game::compare_versions(c.a, c.b), c.order) << c.a << " " << c.b;
 }
 
 TEST(Crypto, PasswordsAndTokens) {

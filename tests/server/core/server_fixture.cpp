@@ -130,6 +130,9 @@ void TestServer::start() {
     auto j = json::parse(config_json_);
     // Argon2id at its smallest settings keeps the suite quick; the server itself never uses them.
     if (!j.contains("password_hash")) j["password_hash"] = "fast";
+    // Every test's guests come from 127.0.0.1; the tests of the limit set it themselves.
+    if (!j.contains("rules") || !j["rules"].contains("guests_per_address_per_hour"))
+      j["rules"]["guests_per_address_per_hour"] = 0;
     std::ofstream(cfg) << j.dump();
   }
   server::load_config_file(opts, cfg);
