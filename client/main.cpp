@@ -9,6 +9,7 @@
 #include "client/matches/PlayMiniGameEntry.h"
 #include "client/shell/SmallControllers.h"
 #include "client/shell/Startup.h"
+#include "client/shell/home/HomeComponents.h"
 #include "engine/app/app.h"
 #include "engine/app/demo.h"
 #include "engine/core/registry.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     engine::RegisterDemoBehaviours(engine::ComponentRegistry::Global());
     Zekora::Controllers::RegisterShellComponents();
     Zekora::Controllers::RegisterGameCardController();
+    Zekora::Controllers::RegisterHomeComponents();
     // Toasts show above every scene.
     a.world().Instantiate("Common/Toasts");
   });
