@@ -106,6 +106,7 @@ class HomeController : public engine::Behaviour {
   static std::string EventRewardTitle(const Models::eventRewardsModel& data);
 
   void Bind(engine::Binder& b) override;
+  void Awake() override;
   void Start() override;
   void OnDestroy() override;
 

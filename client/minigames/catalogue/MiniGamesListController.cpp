@@ -43,15 +43,16 @@ void MiniGamesListController::Bind(engine::Binder& b) {
   b("dialogCap", dialogCap);
   b("dialogPlayBtn", dialogPlayBtn);
   b("dialogBuyAcc", dialogBuyAcc);
-  if (Ui::HasPart(node(), "topBarController")) b("topBarController", topBarController);
+  if (Ui::HasPart(node(), "topBar")) b("topBar", topBarController);
   if (Ui::HasPart(node(), "objLoading")) b("objLoading", objLoading);
   if (Ui::HasPart(node(), "shopBtn")) b("shopBtn", shopBtn);
 }
 
 void MiniGamesListController::RenderMiniGamesList() {
   if (objMiniGameListContainer == nullptr || !DataManager::gameData) return;
-  for (size_t i = 0; i < objMiniGameListContainer->childCount(); ++i)
-    objMiniGameListContainer->Child(i)->Destroy();
+  // Destroying a child may take it out of the list at once: go from the end.
+  for (size_t i = objMiniGameListContainer->childCount(); i > 0; --i)
+    objMiniGameListContainer->Child(i - 1)->Destroy();
   brainTypeItemInstance = nullptr;
   engine::World& w = *world();
   int lastBrainType = 0;

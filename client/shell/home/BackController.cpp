@@ -30,8 +30,8 @@ void Close(Node* n) {
 }  // namespace
 
 void BackController::Bind(engine::Binder& b) {
-  b("menuScroller", menuScroller);
-  b("homeController", homeController);
+  menuScroller = FindInScene<MenuScrollController>(node());
+  homeController = FindInScene<HomeController>(node());
   auto optional = [&](const char* name, Node*& ref) {
     if (Ui::HasPart(node(), name)) b(name, ref);
   };

@@ -16,6 +16,7 @@ void RegisterHomeComponents() {
   r.Register<MenuController>("MenuController");
   r.Register<BackController>("BackController");
   r.Register<PageController>("PageController");
+  r.Register<PageButton>("PageButton");
   r.Register<FragmentController>("FragmentController");
   r.Register<MyScrollView>("MyScrollView");
   r.Register<IL_TabView::TabViewScroll>("TabViewScroll");

@@ -71,8 +71,6 @@ void HomeController::Bind(engine::Binder& b) {
   b("container", container);
   b("objLoading", objLoading);
   b("loadingSpinner", loadingSpinner);
-  b("topBarController", topBarController);
-  b("menuScrollController", menuScrollController);
   auto optional = [&](const char* name, auto*& ref) {
     if (Ui::HasPart(node(), name)) b(name, ref);
   };
@@ -98,6 +96,11 @@ void HomeController::Bind(engine::Binder& b) {
       for (auto& c : n->components())
         if (auto* v = dynamic_cast<AvatarView*>(c.get())) avatar = v;
   }
+}
+
+void HomeController::Awake() {
+  topBarController = FindInScene<TopBarController>(node());
+  menuScrollController = FindInScene<MenuScrollController>(node());
 }
 
 void HomeController::Start() {

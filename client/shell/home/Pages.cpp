@@ -3,9 +3,11 @@
 #include <cmath>
 
 #include "client/shell/ShellUi.h"
+#include "client/shell/home/Navigation.h"
 #include "engine/core/node.h"
 #include "engine/core/registry.h"
 #include "engine/input/input.h"
+#include "engine/ui/button.h"
 
 namespace Zekora::Controllers {
 
@@ -17,6 +19,17 @@ void CollectHandlers(engine::Node* n, std::vector<PageLoadHandler*>& out) {
   for (size_t i = 0; i < n->childCount(); ++i) CollectHandlers(n->Child(i), out);
 }
 }  // namespace
+
+void PageButton::Load(const nlohmann::json& j, engine::LoadContext& ctx) {
+  page = ctx.Int(j, "page", page);
+}
+
+void PageButton::Awake() {
+  if (auto* b = node()->GetComponent<engine::Button>())
+    b->AddListener([this] {
+      if (auto* strip = FindInScene<MenuScrollController>(node())) strip->ChangePage(page);
+    });
+}
 
 void PageController::Awake() {
   std::vector<PageLoadHandler*> handlers;

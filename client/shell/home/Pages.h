@@ -3,9 +3,27 @@
 // first-time set-up of each page, and a list view that hands sideways drags to the page strip.
 #include "engine/core/component.h"
 #include "engine/core/event.h"
+#include "engine/core/node.h"
 #include "engine/ui/scroll_rect.h"
 
 namespace Zekora::Controllers {
+
+// The first component of type T anywhere in the scene `from` belongs to.
+template <class T>
+T* FindInScene(const engine::Node* from) {
+  if (from == nullptr) return nullptr;
+  const engine::Node* top = from;
+  while (top->parent() != nullptr && top->parent()->parent() != nullptr) top = top->parent();
+  return top->GetComponentInChildren<T>();
+}
+
+// A button that switches the home screen's page strip to one page.
+class PageButton : public engine::Behaviour {
+ public:
+  int page = 0;
+  void Load(const nlohmann::json& j, engine::LoadContext& ctx) override;
+  void Awake() override;
+};
 
 // A component on a page that fills it the first time the page is shown.
 class PageLoadHandler {

@@ -1,0 +1,312 @@
+// The home screen against a real norvane-server, driven headless the way a player would:
+// its start-up requests and their failures, the page strip, the back key.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "ServerProcess.h"
+#include "client/core/store/DataManager.h"
+#include "client/core/web/WebService.h"
+#include "client/shell/BackController.h"
+#include "client/shell/HomeController.h"
+#include "client/shell/MessageController.h"
+#include "client/shell/SmallControllers.h"
+#include "client/shell/home/HomeComponents.h"
+#include "client/shell/home/Navigation.h"
+#include "client/shell/home/Pages.h"
+#include "client/social/avatar/AvatarController.h"
+#include "engine/core/node.h"
+#include "engine/platform/audio.h"
+#include "engine/platform/platform.h"
+#include "engine/render/sdl/media_install.h"
+#include "engine/testing/driver.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "tests/client/shell/ShellTestSupport.h"
+
+namespace home_test {
+namespace {
+
+using namespace Zekora::Controllers;
+using engine::Node;
+using Project::Common::Controllers::DataManager;
+
+class HomeFlow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server = new play_test::ServerProcess(); }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(server->ready()) << "norvane-server did not start";
+    dir_ = std::filesystem::temp_directory_path() /
+           ("norvane-home-client-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+    std::filesystem::create_directories(dir_);
+    DataManager::SetDataFolder(dir_.string());
+    DataManager::gameData = Zekora::Models::GameData{};
+    MessageController::ClearQueue();
+    Zekora::Web::WebService::BASE_URL = server->url();
+    Zekora::Web::WebService::baseUrlFixed = true;
+    engine::media::Install();
+    engine::SetAudioDevice(std::make_shared<engine::SilentAudioDevice>());
+    RegisterShellComponents();
+    RegisterGameCardController();
+    RegisterHomeComponents();
+    Zekora::Web::WebService::EnsurePumped(d.world());
+    GameAnalytics::service = &analytics;
+    Zekora::Store::SetFormSender(
+        [](engine::Node*, Zekora::Store::FormRequest, std::function<void(Zekora::Store::FormReply)> done) {
+          if (done) done(Zekora::Store::FormReply{true, 200, {}});
+        });
+    HomeController::initializingStatus.value = "notStarted";
+    HomeController::appVersion = engine::GetPlatform().AppVersion();
+    HomeController::loadScene = [this](engine::World&, const std::string& s) { scenes.push_back(s); };
+    BackController::closeFinishDialog = nullptr;
+    BackController::disableBack = false;
+    MenuScrollController::currentPage = MenuScrollController::kHomePage;
+    MenuController::startPage = "home";
+  }
+  void TearDown() override {
+    HomeController::loadScene = nullptr;
+    BackController::closeFinishDialog = nullptr;
+    HomeController::initializingStatus.value = "notStarted";
+    GameAnalytics::service = nullptr;
+    Zekora::Store::SetFormSender(nullptr);
+    MessageController::ClearQueue();
+    DataManager::gameData.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  // Runs frames until `ready` holds; the server answers in real time.
+  bool RunUntil(const std::function<bool()>& ready, double seconds = 20) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (ready()) return true;
+      d.Advance(0.05);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return ready();
+  }
+  // Every request of the screen has been answered and handled.
+  bool Settled() {
+    if (!RunUntil([] { return Zekora::Web::WebService::Http().InFlightCount() == 0; })) return false;
+    d.Advance(0.2);
+    return Zekora::Web::WebService::Http().InFlightCount() == 0;
+  }
+
+  // A new guest on the server; with `welcomeSeen` the welcome tutorial is already behind them.
+  std::string NewGuest(bool welcomeSeen) {
+    httplib::Client c("127.0.0.1", std::stoi(server->url().substr(server->url().rfind(':') + 1)));
+    auto r = c.Get("/user_management/create_random_user/?start_coin=1000");
+    if (!r || r->status != 200) return {};
+    std::string token = nlohmann::json::parse(r->body).value("auth_token", "");
+    if (welcomeSeen)
+      c.Post("/user_management/add_extra_data/", {{"Authorization", "Token " + token}},
+             "key=welcome&value=true", "application/x-www-form-urlencoded");
+    return token;
+  }
+  void SignIn(const std::string& token) {
+    DataManager::gameData->user.token = token;
+    DataManager::gameData->user.username = "player";
+    DataManager::gameData->user.coin = 77;
+    ASSERT_TRUE(DataManager::gameData->Save());
+  }
+  // Opens the home screen as a signed-in guest and waits for its start-up data.
+  void OpenHome() {
+    ASSERT_TRUE(d.StartScene("menu"));
+    ASSERT_TRUE(RunUntil([] { return HomeController::initializingStatus.Value() == "initialized"; }));
+    ASSERT_TRUE(Settled());
+  }
+  static void Collect(Node* n, const std::string& name, std::vector<Node*>& out) {
+    if (n->destroyed() || !n->activeInHierarchy()) return;
+    if (n->name() == name) out.push_back(n);
+    for (size_t i = 0; i < n->childCount(); ++i) Collect(n->Child(i), name, out);
+  }
+  // The simple dialogs on screen, by title.
+  std::vector<std::string> DialogTitles() {
+    std::vector<Node*> found;
+    Collect(&d.world().screen(), "simple_dialog", found);
+    std::vector<std::string> titles;
+    for (Node* n : found)
+      if (auto* t = n->Find("panel/title"))
+        if (auto* text = t->GetComponent<engine::Text>()) titles.push_back(text->text());
+    return titles;
+  }
+  MenuScrollController* Strip() { return FindInScene<MenuScrollController>(d.Find("Canvas")); }
+
+  static inline play_test::ServerProcess* server = nullptr;
+  engine::TestDriver d;
+  shell_test::RecordingAnalytics analytics;
+  std::vector<std::string> scenes;
+
+ private:
+  std::filesystem::path dir_;
+  static inline int counter_ = 0;
+};
+
+TEST_F(HomeFlow, RefusedTokenClearsTheStoreAndGoesBackToWelcome) {
+  SignIn("0000000000000000000000000000000000000000000000000000000000000000");
+  ASSERT_TRUE(d.StartScene("menu"));
+  ASSERT_TRUE(RunUntil([this] { return !scenes.empty(); }));
+  EXPECT_EQ(scenes, std::vector<std::string>{"welcome"});
+  EXPECT_EQ(HomeController::initializingStatus.Value(), "notStarted");
+  EXPECT_EQ(DataManager::gameData->user.username, "");
+  EXPECT_EQ(DataManager::gameData->user.token, "");
+  Zekora::Models::GameData saved;
+  std::string error;
+  ASSERT_TRUE(Zekora::Models::GameData::Load(saved, error)) << error;
+  EXPECT_EQ(saved.user.username, "");
+  EXPECT_EQ(saved.user.token, "");
+  EXPECT_EQ(saved.user.coin, 0);
+  EXPECT_TRUE(DialogTitles().empty());
+}
+
+TEST_F(HomeFlow, StartUpFillsTheStoreAndThePlayerCard) {
+  SignIn(NewGuest(true));
+  OpenHome();
+  const auto& data = *DataManager::gameData;
+  EXPECT_FALSE(data.miniGameTypes.empty());
+  EXPECT_FALSE(data.gameRules.empty());
+  EXPECT_FALSE(data.AvatarObj.empty());
+  EXPECT_NE(data.user.username, "player");
+  EXPECT_EQ(data.user.coin, 1000);
+  EXPECT_EQ(data.localData.numberOfDaysLoggedIn, 1);
+  EXPECT_EQ(data.localData.lastLoginDate, Zekora::Models::LocalDataModel::TodayText());
+  EXPECT_EQ(d.TextOf("Canvas/scrollMenu/pages/page_home/content/column/playerCard/playerName"),
+            data.user.username);
+  // The figure's pictures came from the server.
+  auto* avatar = FindInScene<AvatarController>(d.Find("Canvas"));
+  ASSERT_NE(avatar, nullptr);
+  EXPECT_FALSE(avatar->placeholder->activeSelf());
+  EXPECT_FALSE(avatar->brain->file.empty());
+  // The exercise list was built from the catalogue when its page was first shown.
+  Strip()->ChangePage(MenuScrollController::kExercisePage);
+  d.Advance(0.6);
+  Node* list = d.Find("Canvas/scrollMenu/pages/page_exercise/content/list/Viewport/Content");
+  ASSERT_NE(list, nullptr);
+  EXPECT_GT(list->childCount(), 0u);
+  EXPECT_TRUE(DialogTitles().empty());
+}
+
+TEST_F(HomeFlow, OptionalUpdateIsOfferedOnceADay) {
+  SignIn(NewGuest(true));
+  HomeController::appVersion = "0.0.1";
+  OpenHome();
+  EXPECT_EQ(DialogTitles(), std::vector<std::string>{"بروزرسانی"});
+  EXPECT_EQ(DataManager::gameData->localData.lastDateOfShowingUpdateDialog,
+            Zekora::Models::LocalDataModel::TodayText());
+  ASSERT_TRUE(d.Tap("Canvas/container/simple_dialog/panel/buttons/btn_cancel")) << d.lastError();
+  d.Advance(0.6);
+  EXPECT_TRUE(DialogTitles().empty());
+
+  // The same day again: nothing is offered.
+  HomeController::initializingStatus.value = "notStarted";
+  OpenHome();
+  EXPECT_TRUE(DialogTitles().empty());
+
+  // The next day it is offered again.
+  DataManager::gameData->localData.lastDateOfShowingUpdateDialog = "01/01/2000";
+  HomeController::initializingStatus.value = "notStarted";
+  OpenHome();
+  EXPECT_EQ(DialogTitles(), std::vector<std::string>{"بروزرسانی"});
+}
+
+TEST_F(HomeFlow, TheAppsOwnVersionIsOfferedNothingAndAReturnDoesNotRepeatTheStartUp) {
+  SignIn(NewGuest(true));
+  OpenHome();
+  EXPECT_TRUE(DialogTitles().empty());
+  int days = DataManager::gameData->localData.numberOfDaysLoggedIn;
+  DataManager::gameData->miniGameTypes.clear();
+  ASSERT_TRUE(d.StartScene("menu"));
+  ASSERT_TRUE(Settled());
+  EXPECT_TRUE(DataManager::gameData->miniGameTypes.empty());
+  EXPECT_EQ(DataManager::gameData->localData.numberOfDaysLoggedIn, days);
+}
+
+TEST_F(HomeFlow, DragsOfTheStripChangePageFromAFifthOfTheScreen) {
+  struct Case {
+    const char* what;
+    int from;
+    float dx;  // design units, to the right positive
+    int to;
+  };
+  const Case cases[] = {
+      {"19 % to the left snaps back", 2, -0.19f * 1080, 2},
+      {"20 % to the left turns to the next page", 2, -0.2f * 1080, 3},
+      {"20 % to the right turns to the previous page", 1, 0.2f * 1080, 0},
+      {"to the right on the first page stays there", 0, 0.5f * 1080, 0},
+      {"to the left on the last page stays there", 4, -0.5f * 1080, 4},
+  };
+  SignIn(NewGuest(true));
+  OpenHome();
+  MenuScrollController* strip = Strip();
+  ASSERT_NE(strip, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    strip->ChangePage(c.from, false, false);
+    d.Advance(1.1);
+    ASSERT_TRUE(d.Drag("Canvas/scrollMenu/pages", {c.dx, 0}, 0.3)) << d.lastError();
+    EXPECT_EQ(MenuScrollController::GetCurrentPage(), c.to);
+    d.Advance(1.1);
+    EXPECT_FLOAT_EQ(d.Find("Canvas/scrollMenu/pages")->rect.anchoredPosition.x,
+                    -1080.f * static_cast<float>(c.to) - 2);
+    // The top bar rests on the home, exercise and shop pages and hides above the others.
+    Node* bar = d.Find("Canvas/topBar");
+    float expected = strip->TopBarWanted(c.to) ? strip->TopBarShownY() : strip->TopBarHiddenY();
+    EXPECT_NEAR(bar->LocalPosition().y, expected, 0.5f);
+    EXPECT_EQ(strip->TopBarWanted(c.to), c.to >= 2);
+  }
+  EXPECT_GE(analytics.CountDesign("GuiClick:MenuExerciseGame"), 1u);
+}
+
+TEST_F(HomeFlow, BackKeyTakesOneStepAtATime) {
+  SignIn(NewGuest(true));
+  MenuScrollController::currentPage = MenuScrollController::kExercisePage;
+  OpenHome();
+  auto* exit = d.Find("Canvas/exitDialog")->GetComponent<MessageController>();
+  auto press = [this] {
+    d.PressBack();
+    d.Advance(0.6);
+  };
+
+  // An overlay page closes first and the strip stays where it was.
+  d.Find("Canvas/gameRules")->GetComponent<FragmentController>()->Load();
+  press();
+  EXPECT_FALSE(d.Find("Canvas/gameRules")->activeSelf());
+  EXPECT_EQ(MenuScrollController::GetCurrentPage(), MenuScrollController::kExercisePage);
+
+  // The finish dialog closes alone.
+  int finishOpen = 1;
+  BackController::closeFinishDialog = [&finishOpen] { return finishOpen-- > 0; };
+  press();
+  EXPECT_EQ(finishOpen, 0);
+  EXPECT_EQ(MenuScrollController::GetCurrentPage(), MenuScrollController::kExercisePage);
+
+  // Another page goes home; home opens the exit dialog, once.
+  press();
+  EXPECT_EQ(MenuScrollController::GetCurrentPage(), MenuScrollController::kHomePage);
+  EXPECT_FALSE(exit->isOpen);
+  press();
+  EXPECT_TRUE(exit->isOpen);
+  press();
+  EXPECT_TRUE(exit->isOpen);
+  EXPECT_EQ(MenuScrollController::GetCurrentPage(), MenuScrollController::kHomePage);
+
+  // Staying closes the dialog; a tutorial overlay switches the key off.
+  ASSERT_TRUE(d.Tap("Canvas/exitDialog/panel/buttons/btn_stay")) << d.lastError();
+  d.Advance(0.6);
+  EXPECT_FALSE(exit->isOpen);
+  BackController::disableBack = true;
+  press();
+  EXPECT_FALSE(exit->isOpen);
+}
+
+}  // namespace
+}  // namespace home_test
