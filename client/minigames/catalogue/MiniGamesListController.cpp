@@ -1,5 +1,7 @@
 #include "client/minigames/catalogue/MiniGamesListController.h"
 
+#include <algorithm>
+
 #include "client/core/store/DataManager.h"
 #include "client/matches/GameCardController.h"
 #include "client/shell/HomeController.h"
@@ -19,6 +21,17 @@ namespace Zekora::Controllers {
 
 using engine::Node;
 using Project::Common::Controllers::DataManager;
+
+namespace {
+// A long caption stays on one line of the card: its size comes down until it fits.
+void FitOnOneLine(engine::Text* t) {
+  if (t == nullptr || t->node() == nullptr) return;
+  t->wrap = false;
+  float width = t->node()->Size().x;
+  float wanted = t->PreferredSize().x;
+  if (width > 0 && wanted > width) t->style.fontSize = std::max(24.f, t->style.fontSize * width / wanted);
+}
+}  // namespace
 
 std::string MiniGamesListController::BrainTypeName(int brainType) {
   return brainType >= 1 && brainType <= 4 ? kBrainTypeNames[brainType - 1] : "";
@@ -92,6 +105,9 @@ void MiniGamesListController::RenderMiniGamesList() {
               OpenGameLockDialog(cardRef.Get(), *m, bt);
           },
           false);
+    if (auto* gc = card->GetComponent<GameCardController>()) FitOnOneLine(gc->name);
+    // The row is mirrored so that it reads from the right; each card is mirrored back.
+    card->rect.scale.x = -card->rect.scale.x;
     // Switching the section off and on makes its layout take the new card.
     if (header != nullptr) {
       header->SetActive(false);

@@ -139,6 +139,14 @@ class HomeFlow : public ::testing::Test {
         if (auto* text = t->GetComponent<engine::Text>()) titles.push_back(text->text());
     return titles;
   }
+  // With NORVANE_HOME_SHOTS=<folder>, the screen as it is now goes to <folder>/<name>.png.
+  void Shot(const std::string& name) {
+    const char* folder = std::getenv("NORVANE_HOME_SHOTS");
+    if (folder == nullptr || *folder == '\0') return;
+    d.Frame();
+    EXPECT_TRUE(d.Screenshot(std::string(folder) + "/" + name + ".png")) << d.lastError();
+  }
+  HomeController* Home() { return d.Find("Canvas")->GetComponent<HomeController>(); }
   MenuScrollController* Strip() { return FindInScene<MenuScrollController>(d.Find("Canvas")); }
 
   static inline play_test::ServerProcess* server = nullptr;
@@ -193,6 +201,12 @@ TEST_F(HomeFlow, StartUpFillsTheStoreAndThePlayerCard) {
   ASSERT_NE(list, nullptr);
   EXPECT_GT(list->childCount(), 0u);
   EXPECT_TRUE(DialogTitles().empty());
+  Shot("exercise");
+  // A card's tap offers the three difficulties.
+  ASSERT_TRUE(d.Tap(list->Child(0)->Child(1)->Child(0)->Path())) << d.lastError();
+  d.Advance(0.8);
+  EXPECT_NE(d.Find("Canvas/container/DifficultyTooltip"), nullptr);
+  Shot("difficulty");
 }
 
 TEST_F(HomeFlow, OptionalUpdateIsOfferedOnceADay) {
@@ -202,6 +216,7 @@ TEST_F(HomeFlow, OptionalUpdateIsOfferedOnceADay) {
   EXPECT_EQ(DialogTitles(), std::vector<std::string>{"بروزرسانی"});
   EXPECT_EQ(DataManager::gameData->localData.lastDateOfShowingUpdateDialog,
             Zekora::Models::LocalDataModel::TodayText());
+  Shot("update");
   ASSERT_TRUE(d.Tap("Canvas/container/simple_dialog/panel/buttons/btn_cancel")) << d.lastError();
   d.Advance(0.6);
   EXPECT_TRUE(DialogTitles().empty());
@@ -295,6 +310,7 @@ TEST_F(HomeFlow, BackKeyTakesOneStepAtATime) {
   EXPECT_FALSE(exit->isOpen);
   press();
   EXPECT_TRUE(exit->isOpen);
+  Shot("exit");
   press();
   EXPECT_TRUE(exit->isOpen);
   EXPECT_EQ(MenuScrollController::GetCurrentPage(), MenuScrollController::kHomePage);
@@ -306,6 +322,79 @@ TEST_F(HomeFlow, BackKeyTakesOneStepAtATime) {
   BackController::disableBack = true;
   press();
   EXPECT_FALSE(exit->isOpen);
+}
+
+TEST_F(HomeFlow, AgeIsAskedWhenTheAbValueWantsItAndKeptWhenTheServerTookIt) {
+  SignIn(NewGuest(true));
+  DataManager::gameData->remoteConfigs.ageClassify = true;
+  OpenHome();
+  auto* dialog = d.Find("Canvas/age_dialog")->GetComponent<MessageController>();
+  EXPECT_TRUE(dialog->isOpen);
+  Shot("age");
+  ASSERT_TRUE(d.Tap("Canvas/age_dialog/panel/choices/age_3")) << d.lastError();
+  ASSERT_TRUE(RunUntil([] { return DataManager::gameData->user.ageRange == 3; }));
+  d.Advance(0.6);
+  EXPECT_FALSE(dialog->isOpen);
+  Zekora::Models::GameData saved;
+  std::string error;
+  ASSERT_TRUE(Zekora::Models::GameData::Load(saved, error)) << error;
+  EXPECT_EQ(saved.user.ageRange, 3);
+}
+
+TEST_F(HomeFlow, EventRewardsShowOnlyTheirPrizesAndCreditThem) {
+  struct Case {
+    const char* what;
+    int type, coin, xp;
+    std::string sundry;
+    std::string title;
+    std::vector<bool> slots;  // sundry, XP, coins, medal
+  };
+  const Case cases[] = {
+      {"weekly league, coins only", 0, 40, 0, "", "برنده لیگ هفتگی ", {false, false, true, false}},
+      {"a named challenge, coins, XP and a prize",
+       2,
+       25,
+       12,
+       "کتاب",
+       "برنده چالش جام زمستان",
+       {true, true, true, false}},
+  };
+  SignIn(NewGuest(true));
+  OpenHome();
+  HomeController* home = Home();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Zekora::Models::eventRewardsModel data;
+    data.type = c.type;
+    data.rank = 3;
+    data.extraData = R"({"name": "جام زمستان", "game": 1})";
+    data.reward = Zekora::Models::RewardModel{};
+    data.reward->coin = c.coin;
+    data.reward->xp = c.xp;
+    data.reward->sundry = c.sundry;
+    int coins = DataManager::gameData->user.coin;
+    home->renderEventRewards(data);
+    d.Advance(0.5);
+    auto* dialog = d.Find("Canvas/eventRewardsDialog")->GetComponent<MessageController>();
+    ASSERT_TRUE(dialog->isOpen);
+    EXPECT_EQ(d.TextOf("Canvas/eventRewardsDialog/panel/rankTitletxt"), c.title);
+    EXPECT_EQ(d.TextOf("Canvas/eventRewardsDialog/panel/rankBadge/rankTxt"), "3");
+    Node* slots = d.Find("Canvas/eventRewardsDialog/panel/rewards");
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(slots->Child(i)->activeSelf(), c.slots[i]) << "slot " << i;
+    // Every prize is revealed by four seconds and the coins are in the store.
+    d.Advance(4.5);
+    for (size_t i = 0; i < 4; ++i) {
+      if (c.slots[i]) {
+        EXPECT_TRUE(d.IsVisible(slots->Child(i)->Path())) << "slot " << i;
+      }
+    }
+    EXPECT_FLOAT_EQ(d.Find("Canvas/eventRewardsDialog/panel")->rect.scale.y, 1);
+    EXPECT_EQ(DataManager::gameData->user.coin, coins + c.coin);
+    if (c.type == 2) Shot("event_rewards");
+    ASSERT_TRUE(d.Tap("Canvas/eventRewardsDialog/panel/buttons/btn_close")) << d.lastError();
+    d.Advance(0.6);
+    EXPECT_FALSE(dialog->isOpen);
+  }
 }
 
 }  // namespace
