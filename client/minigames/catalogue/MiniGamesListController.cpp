@@ -4,11 +4,13 @@
 
 #include "client/core/store/DataManager.h"
 #include "client/matches/GameCardController.h"
+#include "client/matches/GameController.h"
 #include "client/shell/HomeController.h"
 #include "client/shell/MessageController.h"
 #include "client/shell/MiniGameCardView.h"
 #include "client/shell/ShellUi.h"
 #include "client/shell/TopBarController.h"
+#include "client/shell/home/Navigation.h"
 #include "engine/core/log.h"
 #include "engine/core/node.h"
 #include "engine/core/registry.h"
@@ -209,6 +211,12 @@ engine::Sequence MiniGamesListController::GoToShopAccelerator() {
 }
 
 void RegisterExerciseListComponents() {
+  // The game screen leaves word of where it came from; the home screen reads it once.
+  MenuController::takePlayReturn = [] {
+    std::pair<std::string, int> back{GameController::menuStartPage, GameController::menuCurrentGameID};
+    GameController::menuStartPage.clear();
+    return back;
+  };
   engine::ComponentRegistry::Global().Register<MiniGamesListController>("MiniGamesListController");
 }
 

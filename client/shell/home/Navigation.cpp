@@ -185,6 +185,13 @@ void MenuController::Bind(engine::Binder& b) {
 }
 
 void MenuController::Awake() {
+  if (takePlayReturn) {
+    auto [page, gameId] = takePlayReturn();
+    if (!page.empty()) {
+      startPage = page;
+      currentGameID = gameId;
+    }
+  }
   // A practice play came back: the strip opens on the exercise list it was started from.
   if (startPage == "single_player") {
     startPage = "home";

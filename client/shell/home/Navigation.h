@@ -71,6 +71,9 @@ class MenuController : public engine::Behaviour {
   engine::Node* scrollMenu = nullptr;
   engine::Node* challenge = nullptr;
 
+  // Where a play that has just ended wants the home screen to open (start page and match),
+  // taken once; installed by whoever links the game screen in.
+  static inline std::function<std::pair<std::string, int>()> takePlayReturn;
   // Opens the match page for `currentGameID`; installed by the match screen.
   static inline std::function<void(int)> openMatchPage;
 

@@ -11,6 +11,7 @@
 #include "ServerProcess.h"
 #include "client/core/store/DataManager.h"
 #include "client/core/web/WebService.h"
+#include "client/matches/GameController.h"
 #include "client/shell/BackController.h"
 #include "client/shell/HomeController.h"
 #include "client/shell/MessageController.h"
@@ -176,6 +177,44 @@ TEST_F(HomeFlow, RefusedTokenClearsTheStoreAndGoesBackToWelcome) {
   EXPECT_TRUE(DialogTitles().empty());
 }
 
+TEST_F(HomeFlow, NoAnswerOffersARetryOnlyWithoutStoredStartUpData) {
+  struct Case {
+    const char* what;
+    bool storedRules;
+    std::vector<std::string> dialogs;
+  };
+  const Case cases[] = {
+      {"never had the start-up data", false, {"خطا در ارتباط"}},
+      {"works from the stored data", true, {}},
+  };
+  const std::string token = NewGuest(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MessageController::ClearQueue();
+    HomeController::initializingStatus.value = "notStarted";
+    SignIn(token);
+    DataManager::gameData->gameRules.clear();
+    if (c.storedRules) DataManager::gameData->gameRules = {"قانون"};
+    // A port nobody listens on.
+    Zekora::Web::WebService::BASE_URL = "http://127.0.0.1:9";
+    ASSERT_TRUE(d.StartScene("menu"));
+    ASSERT_TRUE(RunUntil([] { return HomeController::initializingStatus.Value() == "disconnected"; }));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(DialogTitles(), c.dialogs);
+    EXPECT_FALSE(d.Find("Canvas/objLoading")->activeSelf());
+    // The server comes back: the retry, or the next answered request, starts the screen again.
+    Zekora::Web::WebService::BASE_URL = server->url();
+    if (c.dialogs.empty())
+      Home()->GetUserRanking();
+    else
+      ASSERT_TRUE(d.Tap("Canvas/container/simple_dialog/panel/buttons/btn_ok")) << d.lastError();
+    ASSERT_TRUE(RunUntil([] { return HomeController::initializingStatus.Value() == "initialized"; }));
+    ASSERT_TRUE(Settled());
+    EXPECT_FALSE(DataManager::gameData->miniGameTypes.empty());
+    EXPECT_TRUE(DialogTitles().empty());
+  }
+}
+
 TEST_F(HomeFlow, StartUpFillsTheStoreAndThePlayerCard) {
   SignIn(NewGuest(true));
   OpenHome();
@@ -322,6 +361,45 @@ TEST_F(HomeFlow, BackKeyTakesOneStepAtATime) {
   BackController::disableBack = true;
   press();
   EXPECT_FALSE(exit->isOpen);
+}
+
+TEST_F(HomeFlow, APracticePlayStartsFromTheListAndComesBackToIt) {
+  RegisterGameScreenComponents();
+  HomeController::loadScene = nullptr;
+  SignIn(NewGuest(true));
+  OpenHome();
+  Strip()->ChangePage(MenuScrollController::kExercisePage);
+  d.Advance(0.6);
+  const auto& catalogue = DataManager::gameData->miniGameTypes;
+  size_t first = 0;
+  while (first < catalogue.size() && !catalogue[first].isUnlocked) ++first;
+  ASSERT_LT(first, catalogue.size()) << "no unlocked mini-game in the catalogue";
+  const int id = catalogue[first].id;
+  const int coins = DataManager::gameData->user.coin;
+  Node* card = d.Find("Canvas/scrollMenu/pages/page_exercise/content/list/Viewport/Content")
+                   ->Child(0)
+                   ->Child(1)
+                   ->Child(0);
+  ASSERT_TRUE(d.Tap(card->Path())) << d.lastError();
+  d.Advance(0.8);
+  ASSERT_TRUE(d.Tap("Canvas/container/DifficultyTooltip/bubble/btn_hard")) << d.lastError();
+  ASSERT_TRUE(RunUntil(
+      [] { return GameController::instance != nullptr && GameController::instance->isQuestionsLoaded; }));
+  EXPECT_EQ(d.world().sceneName(), "game");
+  EXPECT_EQ(PlaySettings::miniGameTypeModel.id, id);
+  EXPECT_EQ(PlaySettings::difficultyLevel, PlayEnums::DifficultyMode::Hard);
+  EXPECT_EQ(DataManager::gameData->user.coin, coins);
+  EXPECT_EQ(Zekora::Models::GameData::getMiniGameTypeInfo(id, -1, -1)->tryingNumber, 1);
+
+  // Leaving the play opens the home screen on the exercise list, without a second start-up.
+  MenuScrollController::currentPage = MenuScrollController::kHomePage;
+  GameController::instance->GoToHome();
+  ASSERT_TRUE(RunUntil([this] { return d.world().sceneName() == "menu"; }));
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(MenuScrollController::GetCurrentPage(), MenuScrollController::kExercisePage);
+  EXPECT_EQ(MenuController::startPage, "home");
+  EXPECT_GT(d.Find("Canvas/scrollMenu/pages/page_exercise/content/list/Viewport/Content")->childCount(), 0u);
+  Shot("back_from_play");
 }
 
 TEST_F(HomeFlow, AgeIsAskedWhenTheAbValueWantsItAndKeptWhenTheServerTookIt) {
