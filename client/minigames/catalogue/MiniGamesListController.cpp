@@ -63,6 +63,13 @@ void MiniGamesListController::Bind(engine::Binder& b) {
   if (Ui::HasPart(node(), "shopBtn")) b("shopBtn", shopBtn);
 }
 
+void MiniGamesListController::Start() {
+  if (lockGameDialog == nullptr) return;
+  if (Node* close = lockGameDialog->node()->FindDescendant("btn_close"))
+    if (auto* b = close->GetComponent<engine::Button>())
+      b->AddListener([this] { lockGameDialog->CloseCustomDialog(); });
+}
+
 void MiniGamesListController::RenderMiniGamesList() {
   if (objMiniGameListContainer == nullptr || !DataManager::gameData) return;
   // Destroying a child may take it out of the list at once: go from the end.

@@ -62,6 +62,7 @@ class MiniGamesListController : public engine::Behaviour, public PageLoadHandler
   void OnPageLoad() override { RenderMiniGamesList(); }
   void Load(const nlohmann::json& j, engine::LoadContext& ctx) override;
   void Bind(engine::Binder& b) override;
+  void Start() override;
 };
 
 void RegisterExerciseListComponents();

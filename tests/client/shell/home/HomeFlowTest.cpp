@@ -12,6 +12,7 @@
 #include "client/core/store/DataManager.h"
 #include "client/core/web/WebService.h"
 #include "client/matches/GameController.h"
+#include "client/minigames/catalogue/MiniGamesListController.h"
 #include "client/shell/BackController.h"
 #include "client/shell/HomeController.h"
 #include "client/shell/MessageController.h"
@@ -246,6 +247,21 @@ TEST_F(HomeFlow, StartUpFillsTheStoreAndThePlayerCard) {
   d.Advance(0.8);
   EXPECT_NE(d.Find("Canvas/container/DifficultyTooltip"), nullptr);
   Shot("difficulty");
+  // A tap beside the bubble closes it.
+  ASSERT_TRUE(d.Tap("Canvas/container/DifficultyTooltip")) << d.lastError();
+  d.Frame();
+  EXPECT_EQ(d.Find("Canvas/container/DifficultyTooltip"), nullptr);
+  // The lock dialog names the level and offers a paid try and the accelerator.
+  auto* exercises = FindInScene<MiniGamesListController>(d.Find("Canvas"));
+  exercises->OpenGameLockDialog(list->Child(0)->Child(1)->Child(0), data.miniGameTypes[0], 1);
+  d.Advance(0.6);
+  EXPECT_TRUE(exercises->lockGameDialog->isOpen);
+  EXPECT_EQ(d.TextOf("Canvas/lockGameDialog/panel/buttons/dialogPlayBtn/label"),
+            std::to_string(data.config.costOfTryLockedGames) + "<b> ﻦﮐ ﻥﺎﺤﺘﻣﺍ</b>");
+  Shot("lock");
+  ASSERT_TRUE(d.Tap("Canvas/lockGameDialog/panel/btn_close")) << d.lastError();
+  d.Advance(0.6);
+  EXPECT_FALSE(exercises->lockGameDialog->isOpen);
 }
 
 TEST_F(HomeFlow, OptionalUpdateIsOfferedOnceADay) {
@@ -316,6 +332,7 @@ TEST_F(HomeFlow, DragsOfTheStripChangePageFromAFifthOfTheScreen) {
     float expected = strip->TopBarWanted(c.to) ? strip->TopBarShownY() : strip->TopBarHiddenY();
     EXPECT_NEAR(bar->LocalPosition().y, expected, 0.5f);
     EXPECT_EQ(strip->TopBarWanted(c.to), c.to >= 2);
+    Shot("page" + std::to_string(c.to));
   }
   EXPECT_GE(analytics.CountDesign("GuiClick:MenuExerciseGame"), 1u);
 }
