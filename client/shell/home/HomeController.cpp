@@ -433,10 +433,14 @@ void HomeController::OnClickInsta() {
     return;
   }
   Show(objLoading, true);
-  MenuController::UpdateUserInfo(node(), {{"insta_id", id}}, [this] {
-    Show(objLoading, false);
-    if (eventRewardsDialog != nullptr) eventRewardsDialog->CloseCustomDialog();
-  });
+  // A failure leaves the dialog open for another try, without the loading cover over it.
+  MenuController::UpdateUserInfo(
+      node(), {{"insta_id", id}},
+      [this] {
+        Show(objLoading, false);
+        if (eventRewardsDialog != nullptr) eventRewardsDialog->CloseCustomDialog();
+      },
+      [this] { Show(objLoading, false); });
 }
 
 std::string HomeController::EventRewardTitle(const Models::eventRewardsModel& data) {

@@ -165,7 +165,7 @@ void MenuScrollController::OnEndDrag(engine::PointerEvent& e) {
 }
 
 void MenuController::UpdateUserInfo(Node* owner, std::vector<std::pair<std::string, std::string>> info,
-                                    Models::Function success) {
+                                    Models::Function success, Models::Function failed) {
   WebServiceController<Models::IQModel> ws;
   for (auto& [name, value] : info) ws.data.AddField(name, value);
   ws.Request(
@@ -173,8 +173,9 @@ void MenuController::UpdateUserInfo(Node* owner, std::vector<std::pair<std::stri
       [success](long long, Models::IQModel) {
         if (success) success();
       },
-      [](long long, std::string error, std::optional<Models::IQModel>) {
+      [failed](long long, std::string error, std::optional<Models::IQModel>) {
         engine::LogError("Retrofit Error On UpdatePusheId: " + error);
+        if (failed) failed();
       });
 }
 

@@ -77,8 +77,9 @@ class MenuController : public engine::Behaviour {
   // Opens the match page for `currentGameID`; installed by the match screen.
   static inline std::function<void(int)> openMatchPage;
 
+  // `failed` (optional) runs after the failure is logged.
   static void UpdateUserInfo(engine::Node* owner, std::vector<std::pair<std::string, std::string>> info,
-                             Models::Function success);
+                             Models::Function success, Models::Function failed = nullptr);
   void GoToCompetationPage();
   void Bind(engine::Binder& b) override;
   void Awake() override;

@@ -485,10 +485,21 @@ TEST_F(HomeFlow, EventRewardsShowOnlyTheirPrizesAndCreditThem) {
     }
     EXPECT_FLOAT_EQ(d.Find("Canvas/eventRewardsDialog/panel")->rect.scale.y, 1);
     EXPECT_EQ(DataManager::gameData->user.coin, coins + c.coin);
-    if (c.type == 2) Shot("event_rewards");
-    ASSERT_TRUE(d.Tap("Canvas/eventRewardsDialog/panel/buttons/btn_close")) << d.lastError();
-    d.Advance(0.6);
-    EXPECT_FALSE(dialog->isOpen);
+    if (c.type == 2) {
+      Shot("event_rewards");
+      // The social id: refused while empty, then sent and the dialog closes.
+      ASSERT_TRUE(d.Tap("Canvas/eventRewardsDialog/panel/buttons/btn_insta")) << d.lastError();
+      d.Advance(0.6);
+      EXPECT_TRUE(dialog->isOpen);
+      ASSERT_TRUE(d.Type("Canvas/eventRewardsDialog/panel/inputInsta", "norvane_fan")) << d.lastError();
+      ASSERT_TRUE(d.Tap("Canvas/eventRewardsDialog/panel/buttons/btn_insta")) << d.lastError();
+      ASSERT_TRUE(RunUntil([dialog] { return !dialog->isOpen; }));
+      EXPECT_FALSE(d.Find("Canvas/objLoading")->activeSelf());
+    } else {
+      ASSERT_TRUE(d.Tap("Canvas/eventRewardsDialog/panel/buttons/btn_close")) << d.lastError();
+      d.Advance(0.6);
+      EXPECT_FALSE(dialog->isOpen);
+    }
   }
 }
 
