@@ -62,10 +62,12 @@ class HomeFlow : public ::testing::Test {
     RegisterHomeComponents();
     Zekora::Web::WebService::EnsurePumped(d.world());
     GameAnalytics::service = &analytics;
-    Zekora::Store::SetFormSender(
-        [](engine::Node*, Zekora::Store::FormRequest, std::function<void(Zekora::Store::FormReply)> done) {
-          if (done) done(Zekora::Store::FormReply{true, 200, {}});
-        });
+    Zekora::Store::SetFormSender([this](engine::Node*, Zekora::Store::FormRequest r,
+                                        std::function<void(Zekora::Store::FormReply)> done) {
+      for (auto& [k, v] : r.fields)
+        if (k == "key") flagsMarked.push_back(v);
+      if (done) done(Zekora::Store::FormReply{true, 200, {}});
+    });
     HomeController::initializingStatus.value = "notStarted";
     HomeController::appVersion = engine::GetPlatform().AppVersion();
     HomeController::loadScene = [this](engine::World&, const std::string& s) { scenes.push_back(s); };
@@ -155,6 +157,7 @@ class HomeFlow : public ::testing::Test {
   engine::TestDriver d;
   shell_test::RecordingAnalytics analytics;
   std::vector<std::string> scenes;
+  std::vector<std::string> flagsMarked;  // tutorial keys marked as seen on the server
 
  private:
   std::filesystem::path dir_;
@@ -417,6 +420,31 @@ TEST_F(HomeFlow, APracticePlayStartsFromTheListAndComesBackToIt) {
   EXPECT_EQ(MenuController::startPage, "home");
   EXPECT_GT(d.Find("Canvas/scrollMenu/pages/page_exercise/content/list/Viewport/Content")->childCount(), 0u);
   Shot("back_from_play");
+}
+
+TEST_F(HomeFlow, ANewPlayerIsWelcomedOnceAndTheServerIsTold) {
+  SignIn(NewGuest(false));
+  ASSERT_TRUE(d.StartScene("menu"));
+  // Until the start-up data is in, a first-time player sees the full loading cover.
+  EXPECT_TRUE(d.Find("Canvas/objLoading")->activeSelf());
+  ASSERT_TRUE(RunUntil([] { return HomeController::initializingStatus.Value() == "initialized"; }));
+  ASSERT_TRUE(Settled());
+  d.Advance(1.5);
+  EXPECT_FALSE(d.Find("Canvas/objLoading")->activeSelf());
+  Node* overlay = d.Find("Canvas/tutorial_spot_light");
+  ASSERT_NE(overlay, nullptr);
+  Shot("welcome_tutorial");
+  EXPECT_FALSE(DataManager::gameData->information.welcomeTutorial);
+  ASSERT_TRUE(d.Tap("Canvas/tutorial_spot_light")) << d.lastError();
+  d.Advance(1);
+  EXPECT_EQ(d.Find("Canvas/tutorial_spot_light"), nullptr);
+  EXPECT_TRUE(DataManager::gameData->information.welcomeTutorial);
+  Zekora::Models::GameData saved;
+  std::string error;
+  ASSERT_TRUE(Zekora::Models::GameData::Load(saved, error)) << error;
+  EXPECT_TRUE(saved.information.welcomeTutorial);
+  EXPECT_EQ(analytics.CountDesign("Tutorial:welcome"), 1u);
+  EXPECT_EQ(flagsMarked, std::vector<std::string>{"welcome"});
 }
 
 TEST_F(HomeFlow, AgeIsAskedWhenTheAbValueWantsItAndKeptWhenTheServerTookIt) {
