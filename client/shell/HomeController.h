@@ -36,6 +36,10 @@ class HomeController : public engine::Behaviour {
 
   // The home screen in front, or none.
   static inline HomeController* current = nullptr;
+  // Told when a home screen opens and when it goes, so the run's registry of the screen in
+  // front ("menu", then "unknown") can follow.
+  static inline std::function<void(HomeController*)> opened;
+  static inline Models::Function closed;
   // The app's version text the version check sends; the platform's unless set.
   static inline std::string appVersion;
   // Loads a scene by name ("welcome" after sign-out, "profile", "game"); the world's

@@ -110,6 +110,7 @@ void HomeController::Start() {
 void HomeController::StartMenu() {
   engine::GetPlatform().SetTargetFrameRate(60);
   current = this;
+  if (opened) opened(this);
   if (!DataManager::gameData) DataManager::LoadOrCreate();
 
   // The dialogs' buttons.
@@ -162,6 +163,7 @@ void HomeController::OnDestroy() {
   if (statusListener_ >= 0 && static_cast<size_t>(statusListener_) < initializingStatus.OnChanged.size())
     initializingStatus.OnChanged[static_cast<size_t>(statusListener_)] = nullptr;
   if (current == this) current = nullptr;
+  if (closed) closed();
 }
 
 void HomeController::ShowLoading(bool show) {
