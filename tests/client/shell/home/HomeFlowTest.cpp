@@ -316,6 +316,7 @@ TEST_F(HomeFlow, DragsOfTheStripChangePageFromAFifthOfTheScreen) {
       {"20 % to the right turns to the previous page", 1, 0.2f * 1080, 0},
       {"to the right on the first page stays there", 0, 0.5f * 1080, 0},
       {"to the left on the last page stays there", 4, -0.5f * 1080, 4},
+      {"sideways on the exercise list moves the strip", 3, -0.3f * 1080, 4},
   };
   SignIn(NewGuest(true));
   OpenHome();
@@ -325,7 +326,10 @@ TEST_F(HomeFlow, DragsOfTheStripChangePageFromAFifthOfTheScreen) {
     SCOPED_TRACE(c.what);
     strip->ChangePage(c.from, false, false);
     d.Advance(1.1);
-    ASSERT_TRUE(d.Drag("Canvas/scrollMenu/pages", {c.dx, 0}, 0.3)) << d.lastError();
+    // The drag starts in the middle of the page shown.
+    const char* pageNames[] = {"page_ranking", "page_chat", "page_home", "page_exercise", "page_shop"};
+    std::string page = std::string("Canvas/scrollMenu/pages/") + pageNames[c.from] + "/content";
+    ASSERT_TRUE(d.Drag(page, {c.dx, 0}, 0.3)) << d.lastError();
     EXPECT_EQ(MenuScrollController::GetCurrentPage(), c.to);
     d.Advance(1.1);
     EXPECT_FLOAT_EQ(d.Find("Canvas/scrollMenu/pages")->rect.anchoredPosition.x,
