@@ -344,6 +344,34 @@ TEST_F(HomeFlow, DragsOfTheStripChangePageFromAFifthOfTheScreen) {
   EXPECT_GE(analytics.CountDesign("GuiClick:MenuExerciseGame"), 1u);
 }
 
+TEST_F(HomeFlow, TheNavigationBarRaisesTheChosenPage) {
+  SignIn(NewGuest(true));
+  OpenHome();
+  const std::string bar = "Canvas/scrollMenu/navBar/navBarButtons/";
+  ASSERT_TRUE(d.Tap(bar + "shopBtn")) << d.lastError();
+  d.Advance(0.6);
+  EXPECT_EQ(MenuScrollController::GetCurrentPage(), MenuScrollController::kShopPage);
+  struct Part {
+    std::string path;
+    float scale, y;
+  };
+  const Part parts[] = {
+      {bar + "shopBtn/icon", 1.5f, 20}, {bar + "shopBtn/label", 1, -45},  {bar + "btn_home/icon", 1, 0},
+      {bar + "btn_home/label", 1, -90}, {bar + "btn_ranking/icon", 1, 0}, {bar + "btn_ranking/label", 1, -90},
+  };
+  for (const Part& p : parts) {
+    SCOPED_TRACE(p.path);
+    Node* n = d.Find(p.path);
+    ASSERT_NE(n, nullptr);
+    EXPECT_FLOAT_EQ(n->rect.scale.x, p.scale);
+    EXPECT_FLOAT_EQ(n->rect.anchoredPosition.y, p.y);
+  }
+  // The highlight sits under the fifth of the bar that belongs to the page.
+  EXPECT_FLOAT_EQ(d.Find("Canvas/scrollMenu/navBar/navBarSelector")->rect.anchoredPosition.x,
+                  -540 + 1080 * 4 / 5);
+  EXPECT_EQ(analytics.CountDesign("GuiClick:MenuShop"), 1u);
+}
+
 TEST_F(HomeFlow, BackKeyTakesOneStepAtATime) {
   SignIn(NewGuest(true));
   MenuScrollController::currentPage = MenuScrollController::kExercisePage;
