@@ -219,6 +219,87 @@ TEST_F(HomeFlow, NoAnswerOffersARetryOnlyWithoutStoredStartUpData) {
   }
 }
 
+// A stand-in for the game server that answers the start-up requests as a test wants.
+class StandInServer {
+ public:
+  StandInServer(std::string version, int initialStatus) {
+    // A short keep-alive, so that stopping does not wait for idle connections.
+    http_.set_keep_alive_timeout(1);
+    http_.set_tcp_nodelay(true);
+    http_.Get("/api/app-version/get_last_version/", [version](const httplib::Request&, httplib::Response& r) {
+      r.set_content(version, "application/json");
+    });
+    http_.Get("/api/initial/", [initialStatus](const httplib::Request&, httplib::Response& r) {
+      r.status = initialStatus;
+      r.set_content(R"({"status": "error", "description": "خطا"})", "application/json");
+    });
+    http_.Get("/avatar/all_items/",
+              [](const httplib::Request&, httplib::Response& r) { r.set_content("[]", "application/json"); });
+    port_ = http_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { http_.listen_after_bind(); });
+    while (!http_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~StandInServer() {
+    http_.stop();
+    thread_.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  httplib::Server http_;
+  std::thread thread_;
+  int port_ = 0;
+};
+
+TEST_F(HomeFlow, AnUpdateThatMustBeTakenLeavesOnlyUpdatingOrLeaving) {
+  StandInServer standIn(
+      R"({"id": 2, "version_number": "9.0.0", "description": "تازه", "app_link": "https://norvane.example/get", "mandatory": true})",
+      401);
+  std::vector<std::string> opened;
+  engine::GetPlatform().SetUrlOpener([&opened](const std::string& u) {
+    opened.push_back(u);
+    return true;
+  });
+  engine::GetPlatform().ResetQuit();
+  Zekora::Web::WebService::BASE_URL = standIn.url();
+  SignIn("a-token");
+  ASSERT_TRUE(d.StartScene("menu"));
+  ASSERT_TRUE(RunUntil([this] { return !DialogTitles().empty(); }));
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(DialogTitles(), std::vector<std::string>{"بروزرسانی"});
+  EXPECT_EQ(d.TextOf("Canvas/container/simple_dialog/panel/rtltxt_message"),
+            "نسخه جدیدی از نروین منتشر شده است. بروزرسانی به این نسخه به دلیل تغییرات گسترده "
+            "اجباریست.\nتغییرات:\nتازه");
+  // Updating opens the store page and the dialog stays; the other button ends the run.
+  ASSERT_TRUE(d.Tap("Canvas/container/simple_dialog/panel/buttons/btn_ok")) << d.lastError();
+  d.Advance(0.6);
+  EXPECT_EQ(opened, std::vector<std::string>{"https://norvane.example/get"});
+  EXPECT_EQ(DialogTitles(), std::vector<std::string>{"بروزرسانی"});
+  EXPECT_FALSE(engine::GetPlatform().quitRequested());
+  ASSERT_TRUE(d.Tap("Canvas/container/simple_dialog/panel/buttons/btn_cancel")) << d.lastError();
+  EXPECT_TRUE(engine::GetPlatform().quitRequested());
+  engine::GetPlatform().ResetQuit();
+  engine::GetPlatform().SetUrlOpener(nullptr);
+}
+
+TEST_F(HomeFlow, AServerFaultSaysSoAndTheOnlyWayOnIsOut) {
+  StandInServer standIn(
+      R"({"id": 1, "version_number": "0.1.0", "description": "", "app_link": "", "mandatory": false})", 500);
+  engine::GetPlatform().ResetQuit();
+  Zekora::Web::WebService::BASE_URL = standIn.url();
+  HomeController::appVersion = "0.1.0";
+  SignIn("a-token");
+  ASSERT_TRUE(d.StartScene("menu"));
+  ASSERT_TRUE(RunUntil([this] { return !DialogTitles().empty(); }));
+  EXPECT_EQ(DialogTitles(), std::vector<std::string>{"مشکلی پیش آمده!"});
+  EXPECT_EQ(HomeController::initializingStatus.Value(), "notStarted");
+  EXPECT_EQ(DataManager::gameData->user.token, "a-token");
+  EXPECT_FALSE(d.Find("Canvas/objLoading")->activeSelf());
+  ASSERT_TRUE(d.Tap("Canvas/container/simple_dialog/panel/buttons/btn_ok")) << d.lastError();
+  EXPECT_TRUE(engine::GetPlatform().quitRequested());
+  engine::GetPlatform().ResetQuit();
+}
+
 TEST_F(HomeFlow, StartUpFillsTheStoreAndThePlayerCard) {
   SignIn(NewGuest(true));
   OpenHome();
