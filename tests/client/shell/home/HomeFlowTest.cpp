@@ -494,6 +494,38 @@ TEST_F(HomeFlow, BackKeyTakesOneStepAtATime) {
   BackController::disableBack = true;
   press();
   EXPECT_FALSE(exit->isOpen);
+
+  // Leaving through the dialog ends the run.
+  BackController::disableBack = false;
+  press();
+  ASSERT_TRUE(exit->isOpen);
+  engine::GetPlatform().ResetQuit();
+  ASSERT_TRUE(d.Tap("Canvas/exitDialog/panel/buttons/btn_quit")) << d.lastError();
+  EXPECT_TRUE(engine::GetPlatform().quitRequested());
+  engine::GetPlatform().ResetQuit();
+}
+
+TEST_F(HomeFlow, TheBannerShowsItsPictureAndOpensItsLink) {
+  std::vector<std::string> opened;
+  engine::GetPlatform().SetUrlOpener([&opened](const std::string& u) {
+    opened.push_back(u);
+    return true;
+  });
+  SignIn(NewGuest(true));
+  OpenHome();
+  const std::string banner = "Canvas/scrollMenu/pages/page_home/content/column/ADBanner";
+  Home()->RenderAdBanner("", "");
+  EXPECT_FALSE(d.Find(banner)->activeSelf());
+  Home()->RenderAdBanner(server->url() + "/media/avatar/brain_1.svg", "https://norvane.example/news");
+  ASSERT_TRUE(Settled());
+  d.Advance(0.6);
+  EXPECT_TRUE(d.IsVisible(banner));
+  auto* picture = d.Find(banner + "/picture")->GetComponent<engine::RawImage>();
+  EXPECT_FALSE(picture->file.empty());
+  EXPECT_FLOAT_EQ(picture->color.a, 1);
+  ASSERT_TRUE(d.Tap(banner)) << d.lastError();
+  EXPECT_EQ(opened, std::vector<std::string>{"https://norvane.example/news"});
+  engine::GetPlatform().SetUrlOpener(nullptr);
 }
 
 TEST_F(HomeFlow, APracticePlayStartsFromTheListAndComesBackToIt) {
