@@ -276,6 +276,7 @@ void HomeController::OnInitialData(Models::InitialModel reply) {
 
   if (topBarController != nullptr) topBarController->RefreshAll();
   ShowWelcomeTutorial();
+  if (showGamesListTutorials) showGamesListTutorials();
   if (topBarController != nullptr) topBarController->CheckForNextLevel();
   Show(gift, data.information.payDailyPrize);
   if (data.information.must_change_password) LoadScreen(*world(), "profile");
