@@ -9,6 +9,7 @@
 #include "client/core/store/DataManager.h"
 #include "client/platform/http/UrlEncoding.h"
 #include "client/platform/image/PictureTarget.h"
+#include "client/shell/AudioController.h"
 #include "client/shell/GameAnalytics.h"
 #include "client/shell/MessageController.h"
 #include "client/shell/ShellUi.h"
@@ -156,6 +157,11 @@ void HomeController::StartMenu() {
         btn->SetListener([] {
           if (openProfileDialog) openProfileDialog(Store().user.userId, "FromMainPage");
         });
+  if (auto* audio = FindInScene<AudioController>(node())) {
+    audio->SetSoundBtnSprite();
+    if (auto* sound = ButtonOf(node()->FindDescendant("btn_sound")))
+      sound->AddListener([audio] { audio->TurnMusic(); });
+  }
   PreloadExitAd();
 }
 

@@ -313,6 +313,16 @@ TEST_F(HomeFlow, StartUpFillsTheStoreAndThePlayerCard) {
   EXPECT_EQ(data.localData.lastLoginDate, Zekora::Models::LocalDataModel::TodayText());
   EXPECT_EQ(d.TextOf("Canvas/scrollMenu/pages/page_home/content/column/playerCard/playerName"),
             data.user.username);
+  Shot("home");
+  // The sound switch on the home page flips the setting and its picture.
+  const std::string sound = "Canvas/scrollMenu/pages/page_home/content/btn_sound";
+  auto* icon = d.Find(sound + "/soundSettingBtn")->GetComponent<engine::Image>();
+  EXPECT_EQ(icon->sprite, "UI/icon_sound_on");
+  ASSERT_TRUE(d.Tap(sound)) << d.lastError();
+  EXPECT_FALSE(DataManager::gameData->localData.isMusicOn);
+  EXPECT_EQ(icon->sprite, "UI/icon_sound_off");
+  ASSERT_TRUE(d.Tap(sound)) << d.lastError();
+  EXPECT_TRUE(DataManager::gameData->localData.isMusicOn);
   // The figure's pictures came from the server.
   auto* avatar = FindInScene<AvatarController>(d.Find("Canvas"));
   ASSERT_NE(avatar, nullptr);
