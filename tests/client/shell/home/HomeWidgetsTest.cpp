@@ -339,5 +339,45 @@ TEST_F(TabView, PageIndexIsClampedAndButtonsMustMatchThePages) {
   EXPECT_TRUE(t2->tabButtons.empty());
 }
 
+TEST_F(TabView, ButtonsJumpAndTheIndicatorFollowsTheNearestPage) {
+  Node* view = world->CreateNode("tabs", canvas);
+  view->rect.sizeDelta = {1080, 800};
+  Node* content = world->CreateNode("Content", view);
+  Node* buttons = world->CreateNode("buttonsContainer", view);
+  Node* dots = world->CreateNode("pageSelectionIcons", view);
+  std::vector<engine::Button*> tabs;
+  for (int i = 0; i < 3; ++i) {
+    world->CreateNode("page" + std::to_string(i), content);
+    tabs.push_back(world->CreateNode("b" + std::to_string(i), buttons)->AddComponent<engine::Button>());
+    dots->AddChild(std::make_unique<Node>("dot" + std::to_string(i)))->AddComponent<engine::Image>();
+  }
+  auto* t = view->AddComponent<IL_TabView::TabViewScroll>();
+  t->useButtons = true;
+  t->selectedPage = "UI/ring";
+  t->unselectedPage = "UI/pill";
+  world->Step(0);
+  ASSERT_TRUE(t->useButtons);
+  ASSERT_TRUE(t->showPageSelection);
+  EXPECT_EQ(dots->Child(0)->GetComponent<engine::Image>()->sprite, "UI/ring");
+  // With buttons the pages leave the bottom 12 % to them.
+  EXPECT_FLOAT_EQ(content->Child(0)->rect.sizeDelta.y, 800 * 0.88f);
+
+  ASSERT_TRUE(tabs[2]->Click());
+  EXPECT_EQ(t->currentPage, 2);
+  EXPECT_EQ(content->rect.anchoredPosition.x, -2160.f);
+
+  t->LerpToPage(1);
+  Advance(2);
+  EXPECT_EQ(dots->Child(1)->GetComponent<engine::Image>()->sprite, "UI/ring");
+  EXPECT_EQ(dots->Child(0)->GetComponent<engine::Image>()->sprite, "UI/pill");
+  EXPECT_EQ(content->rect.anchoredPosition.x, -1080.f);
+
+  // A view switched off lets go of its buttons, also once it is back.
+  view->SetActive(false);
+  view->SetActive(true);
+  EXPECT_TRUE(tabs[0]->Click());
+  EXPECT_EQ(t->currentPage, 1);
+}
+
 }  // namespace
 }  // namespace home_test
