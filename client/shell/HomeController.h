@@ -121,6 +121,7 @@ class HomeController : public engine::Behaviour {
   void OnInitialData(Models::InitialModel reply);
   void OnInitialDataError(long long code, const std::string& error);
   void ShowBannerOrChallenge();
+  void OpenEventRewards(const Models::eventRewardsModel& data);
   void PreloadExitAd();
   void ShowLoading(bool show);
   int statusListener_ = -1;

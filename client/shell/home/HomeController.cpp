@@ -466,6 +466,23 @@ std::string HomeController::EventRewardTitle(const Models::eventRewardsModel& da
 
 void HomeController::renderEventRewards(const Models::eventRewardsModel& data) {
   if (eventRewardsDialog == nullptr) return;
+  // The dialog is one object: each result fills it only when its turn in the dialog queue
+  // comes, so two results never show the texts of the second twice.
+  engine::NodeRef self(node());
+  auto show = [self, data] {
+    Node* n = self.Get();
+    auto* home = n != nullptr ? n->GetComponent<HomeController>() : nullptr;
+    if (home == nullptr) {
+      MessageController::ReleaseQueue();
+      return;
+    }
+    home->OpenEventRewards(data);
+  };
+  MessageController::messagesQueue.push_back(show);
+  if (MessageController::messagesQueue.size() == 1) show();
+}
+
+void HomeController::OpenEventRewards(const Models::eventRewardsModel& data) {
   Node* dialog = eventRewardsDialog->node();
   if (rankTxt != nullptr) rankTxt->SetText(std::to_string(data.rank));
   if (rankTitletxt != nullptr) rankTitletxt->SetText(EventRewardTitle(data));
@@ -505,7 +522,7 @@ void HomeController::renderEventRewards(const Models::eventRewardsModel& data) {
   const float score = reward.score;
   const int rank = data.rank;
   eventRewardsDialog->ShowCustomDialog(
-      false,
+      true,
       [self, dialogRef, badgeRef, panelRef, slots, coin, xp, score, rank] {
         Node* home = self.Get();
         Node* d = dialogRef.Get();

@@ -640,8 +640,8 @@ TEST_F(HomeFlow, EventRewardsShowOnlyTheirPrizesAndCreditThem) {
   SignIn(NewGuest(true));
   OpenHome();
   HomeController* home = Home();
+  // Both results arrive together; the dialog shows them one after the other.
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
     Zekora::Models::eventRewardsModel data;
     data.type = c.type;
     data.rank = 3;
@@ -650,8 +650,11 @@ TEST_F(HomeFlow, EventRewardsShowOnlyTheirPrizesAndCreditThem) {
     data.reward->coin = c.coin;
     data.reward->xp = c.xp;
     data.reward->sundry = c.sundry;
-    int coins = DataManager::gameData->user.coin;
     home->renderEventRewards(data);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int coins = DataManager::gameData->user.coin;
     d.Advance(0.5);
     auto* dialog = d.Find("Canvas/eventRewardsDialog")->GetComponent<MessageController>();
     ASSERT_TRUE(dialog->isOpen);
@@ -679,9 +682,8 @@ TEST_F(HomeFlow, EventRewardsShowOnlyTheirPrizesAndCreditThem) {
       ASSERT_TRUE(RunUntil([dialog] { return !dialog->isOpen; }));
       EXPECT_FALSE(d.Find("Canvas/objLoading")->activeSelf());
     } else {
+      // Closing lets the next result in at once.
       ASSERT_TRUE(d.Tap("Canvas/eventRewardsDialog/panel/buttons/btn_close")) << d.lastError();
-      d.Advance(0.6);
-      EXPECT_FALSE(dialog->isOpen);
     }
   }
 }
