@@ -1,5 +1,6 @@
 #include "client/shell/HomeController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -134,13 +135,23 @@ void HomeController::StartMenu() {
 
   // A connection that comes back runs the bootstrap again.
   engine::NodeRef self(node());
-  statusListener_ = static_cast<int>(initializingStatus.OnChanged.size());
-  initializingStatus.OnChanged.push_back(
+  Models::Observable<std::string>::Listener listener =
       [self](Models::Observable<std::string>&, const std::string& old, const std::string& now) {
         Node* n = self.Get();
         auto* home = n != nullptr ? n->GetComponent<HomeController>() : nullptr;
         if (home != nullptr && old == "disconnected" && now == "connected") home->InitializeGame();
-      });
+      };
+  // The slot an earlier home screen left empty is taken again, so the list does not grow
+  // with every return to the home screen.
+  auto& listeners = initializingStatus.OnChanged;
+  auto free = std::find_if(listeners.begin(), listeners.end(), [](const auto& l) { return !l; });
+  if (free != listeners.end()) {
+    *free = std::move(listener);
+    statusListener_ = static_cast<int>(free - listeners.begin());
+  } else {
+    statusListener_ = static_cast<int>(listeners.size());
+    listeners.push_back(std::move(listener));
+  }
 
   if (initializingStatus.Value() != "initialized") {
     InitializeGame();
