@@ -11,6 +11,7 @@
 #include "client/matches/PlayMiniGameEntry.h"
 #include "client/shell/SmallControllers.h"
 #include "client/shell/Startup.h"
+#include "client/shell/home/HomeComponents.h"
 #include "engine/app/app.h"
 #include "engine/app/demo.h"
 #include "engine/core/registry.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
     Zekora::Controllers::RegisterShellComponents();
     Zekora::Controllers::RegisterGameCardController();
     Zekora::Controllers::RegisterGameScreenComponents();
+    Zekora::Controllers::RegisterHomeComponents();
     // Toasts show above every scene.
     a.world().Instantiate("Common/Toasts");
 #ifdef NORVANE_INSTALL_MEDIA

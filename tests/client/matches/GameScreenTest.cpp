@@ -464,13 +464,16 @@ TEST_F(GameScreen, FreeRestartInPracticeAsksAgainAndStartsAtOnce) {
       << "two penalties of 2 s are in the time";
 }
 
-TEST_F(GameScreen, LeavingWithoutAMenuScreenEndsTheRun) {
+TEST_F(GameScreen, LeavingAPracticePlayGoesBackToTheExerciseList) {
   PlaySettings::questionMode = PlayEnums::QuestionMode::Exercise;
   GameController* game = Play();
   ASSERT_NE(game, nullptr);
   engine::GetPlatform().ResetQuit();
+  GameController::menuStartPage.clear();
   ASSERT_TRUE(d.Tap(game->btnBack->Path())) << d.lastError();
-  EXPECT_TRUE(engine::GetPlatform().quitRequested()) << "there is no menu scene to go back to";
+  EXPECT_FALSE(engine::GetPlatform().quitRequested()) << "the home screen is there to go back to";
+  EXPECT_EQ(GameController::menuStartPage, "single_player");
+  GameController::menuStartPage.clear();
   engine::GetPlatform().ResetQuit();
 }
 
