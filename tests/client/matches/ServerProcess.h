@@ -60,6 +60,7 @@ class ServerProcess {
 
   bool ready() const { return ready_; }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  int port() const { return port_; }
 
  private:
   static int FreePort() {

@@ -157,9 +157,18 @@ TEST_F(Program, AScriptStopsAtItsFailingStepAndSaysWhich) {
 }
 
 TEST_F(Program, StartingOnAStoredPlayerLeavesTheStoreIntact) {
+  // A real player of this server, so the home screen's start-up requests are answered and the
+  // stored token stays valid.
+  httplib::Client c("127.0.0.1", server.port());
+  auto guest = c.Get("/user_management/create_random_user/");
+  ASSERT_TRUE(guest && guest->status == 200);
+  const auto reply = nlohmann::json::parse(guest->body);
+  const std::string token = reply.at("auth_token").get<std::string>();
+  const std::string name = reply.at("username").get<std::string>();
   const std::string store = R"(<?xml version="1.0" encoding="utf-8"?>
 <GameData xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-  <User><username>sara_m</username><token>stored-token-123</token><coin>4321</coin></User>
+  <User><username>)" + name +
+                            R"(</username><token>)" + token + R"(</token><coin>4321</coin></User>
   <LocalData><numberOfPlayedGames>12</numberOfPlayedGames></LocalData>
 </GameData>
 )";
@@ -172,8 +181,8 @@ TEST_F(Program, StartingOnAStoredPlayerLeavesTheStoreIntact) {
     Outcome r = Client(args);
     EXPECT_EQ(r.code, 0) << scene << ": " << r.err;
     std::string after = ReadFile(dir / "data" / "data.xml");
-    EXPECT_NE(after.find("<token>stored-token-123</token>"), std::string::npos) << scene << "\n" << after;
-    EXPECT_NE(after.find("<username>sara_m</username>"), std::string::npos) << scene;
+    EXPECT_NE(after.find("<token>" + token + "</token>"), std::string::npos) << scene << "\n" << after;
+    EXPECT_NE(after.find("<username>" + name + "</username>"), std::string::npos) << scene;
     EXPECT_NE(after.find("<numberOfPlayedGames>12</numberOfPlayedGames>"), std::string::npos) << scene;
   }
 }

@@ -12,7 +12,7 @@
 #include "client/core/store/DataManager.h"
 #include "client/core/web/WebService.h"
 #include "client/matches/GameController.h"
-#include "client/minigames/catalogue/MiniGamesListController.h"
+#include "client/matches/exercises/MiniGamesListController.h"
 #include "client/shell/BackController.h"
 #include "client/shell/HomeController.h"
 #include "client/shell/MessageController.h"

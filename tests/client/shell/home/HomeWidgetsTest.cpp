@@ -4,7 +4,7 @@
 
 #include "client/core/web/WebService.h"
 #include "client/matches/PlaySettings.h"
-#include "client/minigames/catalogue/MiniGamesListController.h"
+#include "client/matches/exercises/MiniGamesListController.h"
 #include "client/shell/HomeController.h"
 #include "client/shell/home/HomeComponents.h"
 #include "client/shell/home/TabViewScroll.h"

@@ -1,4 +1,4 @@
-#include "client/minigames/catalogue/MiniGamesListController.h"
+#include "client/matches/exercises/MiniGamesListController.h"
 
 #include <algorithm>
 
