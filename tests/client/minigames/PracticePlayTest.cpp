@@ -1,0 +1,172 @@
+// One practice play of each memory mini-game against a real server: fetched, answered through
+// the testing driver (some right, some wrong), recorded, and the server's record read back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "ServerProcess.h"
+#include "client/core/store/DataManager.h"
+#include "client/core/web/WebService.h"
+#include "client/matches/GameController.h"
+#include "client/matches/PlayMiniGameEntry.h"
+#include "client/matches/TimerController.h"
+#include "client/minigames/hamburger/HamburgerController.h"
+#include "client/shell/MessageController.h"
+#include "client/shell/SmallControllers.h"
+#include "engine/core/node.h"
+#include "engine/platform/audio.h"
+#include "engine/render/sdl/media_install.h"
+#include "engine/render/sdl/offscreen_shot.h"
+#include "engine/testing/driver.h"
+#include "engine/ui/button.h"
+#include "engine/ui/text.h"
+
+namespace play_test {
+namespace {
+
+using namespace Zekora::Controllers;
+using Project::Common::Controllers::DataManager;
+
+class PracticePlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.ready()) << "norvane-server did not start";
+    dir_ = std::filesystem::temp_directory_path() / ("norvane-memory-client-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    DataManager::SetDataFolder(dir_.string());
+    DataManager::gameData = Zekora::Models::GameData{};
+    MessageController::ClearQueue();
+    Zekora::Web::WebService::BASE_URL = server.url();
+    Zekora::Web::WebService::baseUrlFixed = true;
+    // Pictures and shaped text only matter to the saved screens.
+    if (std::getenv("NORVANE_PLAY_SHOTS") != nullptr) engine::media::Install();
+    engine::SetAudioDevice(std::make_shared<engine::SilentAudioDevice>());
+    RegisterShellComponents();
+    Zekora::Web::WebService::EnsurePumped(d.world());
+  }
+  void TearDown() override {
+    MessageController::ClearQueue();
+    DataManager::gameData.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  // Runs frames until `ready` holds; the server answers in real time.
+  bool RunUntil(const std::function<bool()>& ready, double seconds = 20) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (ready()) return true;
+      d.Advance(0.05);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return ready();
+  }
+  GameController* Start(const std::string& name, const std::string& difficulty) {
+    std::string error = "not yet";
+    StartPracticePlay(d.world(), name, difficulty, [&](std::string e) { error = e; });
+    EXPECT_TRUE(RunUntil([&] { return error.empty() && GameController::instance != nullptr; })) << error;
+    GameController* game = GameController::instance;
+    if (game == nullptr) return nullptr;
+    EXPECT_TRUE(RunUntil([&] { return game->isQuestionsLoaded; }));
+    d.Advance(0.1);
+    Shot(name + "_training");
+    EXPECT_TRUE(d.Tap("Canvas/objMinigameTraining/btnStart")) << d.lastError();
+    EXPECT_TRUE(game->started);
+    return game;
+  }
+  bool Recorded(GameController* game) {
+    return RunUntil([game] {
+      return game->objLoading != nullptr && !game->objLoading->activeSelf() &&
+             game->finishCanvas->activeSelf();
+    });
+  }
+  // With NORVANE_PLAY_SHOTS set to a folder, the screens along the way are saved there to look at.
+  void Shot(const std::string& name) {
+    const char* folder = std::getenv("NORVANE_PLAY_SHOTS");
+    if (folder == nullptr) return;
+    std::string error;
+    if (!engine::media::SaveFramePng(d.world().lastDrawList(), std::string(folder) + "/" + name + ".png",
+                                     error))
+      ADD_FAILURE() << error;
+  }
+  // The result panel agrees with the answers given, and the server ranked the play it was sent:
+  // the only player of this mini-game, first, with the time the clock measured plus penalties.
+  void ExpectRecorded(GameController* game, int right, int wrong) {
+    ASSERT_TRUE(Recorded(game));
+    d.Advance(2.5);
+    EXPECT_EQ(game->ResultText("correct_number"), std::to_string(right));
+    EXPECT_EQ(game->ResultText("incorrect_number"), std::to_string(wrong));
+    EXPECT_EQ(game->ResultText("accuracy"), std::to_string(right * 100 / (right + wrong)) + "%");
+    engine::Node* rows = game->scoresList->FindDescendant("rows");
+    std::vector<engine::Node*> live;
+    for (size_t i = 0; i < rows->childCount(); ++i)
+      if (!rows->Child(i)->destroyed()) live.push_back(rows->Child(i));
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(live[0]->tag(), "new_score_item");
+    const float sent = game->timer->totalTime + game->timer->totalDelay;
+    EXPECT_GT(game->timer->totalDelay, 0) << "the wrong answers cost time";
+    const std::string* shown = live[0]->FindDescendant("time")->GetComponent<engine::Text>()->DisplayedText();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NEAR(std::strtod(shown->c_str(), nullptr), sent, 0.011) << *shown;
+    auto& played = DataManager::gameData->localData.playedMiniGames;
+    EXPECT_EQ(std::count(played.begin(), played.end(), PlaySettings::miniGameTypeModel.name), 1);
+  }
+
+  ServerProcess server;
+  engine::TestDriver d;
+
+ private:
+  std::filesystem::path dir_;
+};
+
+TEST_F(PracticePlay, HamburgerIsRebuiltLayerByLayerAndRecorded) {
+  GameController* game = Start("Hamburger", "Easy");
+  ASSERT_NE(game, nullptr);
+  auto* burger = dynamic_cast<HamburgerController*>(game->miniGame);
+  ASSERT_NE(burger, nullptr);
+  const int total = burger->totalItemNumber;
+  ASSERT_GE(total, 8);
+  int right = 0, wrong = 0;
+  for (int item = 0; item < total; ++item) {
+    if (item % burger->meta() == 0) {
+      ASSERT_TRUE(RunUntil([burger] { return burger->WaitingForReady() && burger->isEnabled; }, 10)) << item;
+      if (item == 0) Shot("Hamburger_memorise");
+      ASSERT_TRUE(d.Tap(burger->btnReady->Path())) << d.lastError();
+    }
+    ASSERT_TRUE(RunUntil(
+        [burger, item] {
+          return burger->isEnabled && burger->currentItemNumber == item &&
+                 burger->hamburgerItems->childCount() > 0;
+        },
+        10))
+        << item;
+    d.Advance(0.5);
+    const std::string expected = burger->ExpectedLayer();
+    const bool answerWrong = item % 3 == 1;
+    engine::Node* chosen = nullptr;
+    for (size_t i = 0; i < burger->hamburgerItems->childCount(); ++i) {
+      engine::Node* plate = burger->hamburgerItems->Child(i);
+      if (plate->destroyed()) continue;
+      if ((plate->name() == "plate_" + expected) != answerWrong) chosen = plate;
+    }
+    ASSERT_NE(chosen, nullptr) << item;
+    if (item == 2) Shot("Hamburger_plates");
+    ASSERT_TRUE(d.Tap(chosen->Path())) << d.lastError();
+    if (item == 1) {
+      d.Advance(0.4);
+      Shot("Hamburger_wrong");
+    }
+    (answerWrong ? wrong : right) += 1;
+    d.Advance(0.1);
+  }
+  d.Advance(1.7);
+  Shot("Hamburger_closed");
+  ExpectRecorded(game, right, wrong);
+  Shot("Hamburger_result");
+}
+
+}  // namespace
+}  // namespace play_test
