@@ -4,6 +4,7 @@
 #include "client/minigames/MiniGameHintController.h"
 #include "client/minigames/SampleControllers.h"
 #include "client/minigames/TouchDrag.h"
+#include "client/minigames/findwinner/FindWinnerController.h"
 #include "client/minigames/hamburger/HamburgerController.h"
 #include "client/minigames/spider/SpiderController.h"
 #include "client/minigames/trash/TrashController.h"
@@ -22,6 +23,7 @@ void RegisterMiniGameComponents() {
   r.Register<SpiderController>("SpiderController");
   r.Register<TrashController>("TrashController");
   r.Register<HamburgerController>("HamburgerController");
+  r.Register<FindWinnerController>("FindWinnerController");
 }
 
 }  // namespace Zekora::Controllers

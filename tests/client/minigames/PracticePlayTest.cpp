@@ -14,6 +14,7 @@
 #include "client/matches/GameController.h"
 #include "client/matches/PlayMiniGameEntry.h"
 #include "client/matches/TimerController.h"
+#include "client/minigames/findwinner/FindWinnerController.h"
 #include "client/minigames/hamburger/HamburgerController.h"
 #include "client/shell/MessageController.h"
 #include "client/shell/SmallControllers.h"
@@ -166,6 +167,40 @@ TEST_F(PracticePlay, HamburgerIsRebuiltLayerByLayerAndRecorded) {
   Shot("Hamburger_closed");
   ExpectRecorded(game, right, wrong);
   Shot("Hamburger_result");
+}
+
+TEST_F(PracticePlay, FindWinnerDealsAreWatchedAndAnswered) {
+  GameController* game = Start("FindWinner", "Normal");
+  ASSERT_NE(game, nullptr);
+  auto* deal = dynamic_cast<FindWinnerController*>(game->miniGame);
+  ASSERT_NE(deal, nullptr);
+  const int total = deal->totalQuestionNumber;
+  ASSERT_GE(total, 3);
+  int right = 0, wrong = 0;
+  for (int q = 0; q < total; ++q) {
+    ASSERT_TRUE(RunUntil([deal, q] {
+      return deal->isEnabled && deal->currentQuestionNumber == q && deal->question;
+    })) << q;
+    const size_t rounds = deal->question->playerCards.size();
+    for (size_t r = 0; r < rounds; ++r) {
+      d.Advance(0.9);
+      if (q == 0 && r == 0) Shot("FindWinner_deal");
+      ASSERT_TRUE(d.Tap(deal->NextButton()->Path())) << d.lastError();
+    }
+    d.Advance(0.6);
+    if (q == 0) Shot("FindWinner_question");
+    const bool answerWrong = q % 2 == 1;
+    const int players = static_cast<int>(deal->question->choices.size());
+    const int tap = answerWrong ? (deal->question->trueAnswer + 1) % players : deal->question->trueAnswer;
+    ASSERT_TRUE(d.Tap(deal->objChoices->Child(static_cast<size_t>(tap))->Path())) << d.lastError();
+    if (q == 1) {
+      d.Advance(0.4);
+      Shot("FindWinner_wrong");
+    }
+    (answerWrong ? wrong : right) += 1;
+  }
+  ExpectRecorded(game, right, wrong);
+  Shot("FindWinner_result");
 }
 
 }  // namespace
