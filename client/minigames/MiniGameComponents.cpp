@@ -6,6 +6,8 @@
 #include "client/minigames/TouchDrag.h"
 #include "client/minigames/findwinner/FindWinnerController.h"
 #include "client/minigames/hamburger/HamburgerController.h"
+#include "client/minigames/memory/PairsController.h"
+#include "client/minigames/memory/SortNumbersController.h"
 #include "client/minigames/spider/SpiderController.h"
 #include "client/minigames/trash/TrashController.h"
 #include "engine/core/registry.h"
@@ -24,6 +26,8 @@ void RegisterMiniGameComponents() {
   r.Register<TrashController>("TrashController");
   r.Register<HamburgerController>("HamburgerController");
   r.Register<FindWinnerController>("FindWinnerController");
+  r.Register<PairsController>("PairsController");
+  r.Register<SortNumbersController>("SortNumbersController");
 }
 
 }  // namespace Zekora::Controllers

@@ -30,7 +30,7 @@ engine::Text* TextOf(engine::Node* n) {
 // A turn about the vertical axis, seen flat: the card narrows to an edge at 90 degrees.
 void TurnAboutVertical(engine::World* w, engine::Node* card, float fromDeg, float toDeg, float seconds) {
   w->tweens().Value(card, fromDeg, toDeg, seconds,
-                    [card](float deg) { card->rect.scale.x = std::max(0.f, std::cos(deg * kPi / 180.f)); });
+                    [card](float deg) { card->rect.scale.x = std::max(0.02f, std::cos(deg * kPi / 180.f)); });
 }
 }  // namespace
 

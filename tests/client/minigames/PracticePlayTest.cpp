@@ -16,6 +16,8 @@
 #include "client/matches/TimerController.h"
 #include "client/minigames/findwinner/FindWinnerController.h"
 #include "client/minigames/hamburger/HamburgerController.h"
+#include "client/minigames/memory/PairsController.h"
+#include "client/minigames/memory/SortNumbersController.h"
 #include "client/shell/MessageController.h"
 #include "client/shell/SmallControllers.h"
 #include "engine/core/node.h"
@@ -201,6 +203,94 @@ TEST_F(PracticePlay, FindWinnerDealsAreWatchedAndAnswered) {
   }
   ExpectRecorded(game, right, wrong);
   Shot("FindWinner_result");
+}
+
+TEST_F(PracticePlay, PairsOnHardAreFoundAfterTheSwap) {
+  GameController* game = Start("Pairs", "Hard");
+  ASSERT_NE(game, nullptr);
+  auto* pairs = dynamic_cast<PairsController*>(game->miniGame);
+  ASSERT_NE(pairs, nullptr);
+  const int total = pairs->totalPointNumber;
+  ASSERT_GE(total, 8);
+  int found = 0, mistakes = 0;
+  while (found < total) {
+    ASSERT_TRUE(
+        RunUntil([pairs] { return pairs->objReadyButtonInstance->activeSelf() && pairs->isEnabled; }));
+    if (found == 0) Shot("Pairs_memorise");
+    ASSERT_TRUE(d.Tap(pairs->objReadyButtonInstance->Path())) << d.lastError();
+    d.Advance(0.7);
+    if (found == 0) Shot("Pairs_swap");
+    ASSERT_TRUE(RunUntil([pairs] { return pairs->canClick; }));
+    d.Advance(0.5);
+    const std::vector<std::string> ids = pairs->spriteIDs;
+    // One mismatch first: card 0 and the first card with another picture.
+    size_t other = 1;
+    while (ids[other] == ids[0]) ++other;
+    ASSERT_TRUE(d.Tap(pairs->Card(0)->Path())) << d.lastError();
+    ASSERT_TRUE(d.Tap(pairs->Card(static_cast<int>(other))->Path())) << d.lastError();
+    mistakes += 1;
+    d.Advance(0.3);
+    if (found == 0) Shot("Pairs_mismatch");
+    ASSERT_TRUE(RunUntil([pairs] { return pairs->canClick; }));
+    d.Advance(0.6);
+    std::vector<bool> done(ids.size(), false);
+    for (size_t a = 0; a < ids.size(); ++a) {
+      if (done[a]) continue;
+      for (size_t b = a + 1; b < ids.size(); ++b) {
+        if (done[b] || ids[b] != ids[a]) continue;
+        done[a] = done[b] = true;
+        ASSERT_TRUE(d.Tap(pairs->Card(static_cast<int>(a))->Path())) << d.lastError();
+        ASSERT_TRUE(d.Tap(pairs->Card(static_cast<int>(b))->Path())) << d.lastError();
+        found += 1;
+        d.Advance(0.1);
+        if (found == 3) Shot("Pairs_found");
+        break;
+      }
+    }
+  }
+  ExpectRecorded(game, found, mistakes);
+  Shot("Pairs_result");
+}
+
+TEST_F(PracticePlay, NumberOrderIsTappedBackFromMemory) {
+  GameController* game = Start("SortNumbers", "Normal");
+  ASSERT_NE(game, nullptr);
+  auto* order = dynamic_cast<SortNumbersController*>(game->miniGame);
+  ASSERT_NE(order, nullptr);
+  const int total = order->totalQuestionNumber;
+  ASSERT_GE(total, 3);
+  int right = 0, wrong = 0;
+  for (int q = 0; q < total; ++q) {
+    ASSERT_TRUE(RunUntil([order, q] {
+      return order->isEnabled && order->currentQuestionNumber == q && order->question;
+    })) << q;
+    d.Advance(0.3);
+    if (q == 0) Shot("SortNumbers_memorise");
+    // Every other question starts with the ready button, the rest with the first tap.
+    if (q % 2 == 0) {
+      ASSERT_TRUE(d.Tap(order->objReadyButtonInstance->Path())) << d.lastError();
+    }
+    const std::vector<int> positions = order->question->positions;
+    const bool answerWrong = q % 3 == 2;
+    for (size_t k = 0; k < positions.size(); ++k) {
+      int slot = positions[k];
+      if (answerWrong && k == 1) slot = positions[2];
+      ASSERT_TRUE(d.Tap(order->Slot(slot - 1)->Path())) << d.lastError();
+      d.Advance(0.05);
+      if (q == 0 && k == 2) {
+        d.Advance(0.3);
+        Shot("SortNumbers_answering");
+      }
+      if (answerWrong && k == 1) break;
+    }
+    if (q == 2) {
+      d.Advance(0.35);
+      Shot("SortNumbers_wrong");
+    }
+    (answerWrong ? wrong : right) += 1;
+  }
+  ExpectRecorded(game, right, wrong);
+  Shot("SortNumbers_result");
 }
 
 }  // namespace
