@@ -8,6 +8,7 @@
 #include "client/minigames/hamburger/HamburgerController.h"
 #include "client/minigames/memory/PairsController.h"
 #include "client/minigames/memory/SortNumbersController.h"
+#include "client/minigames/rps/RPSController.h"
 #include "client/minigames/spider/SpiderController.h"
 #include "client/minigames/trash/TrashController.h"
 #include "engine/core/registry.h"
@@ -28,6 +29,7 @@ void RegisterMiniGameComponents() {
   r.Register<FindWinnerController>("FindWinnerController");
   r.Register<PairsController>("PairsController");
   r.Register<SortNumbersController>("SortNumbersController");
+  r.Register<RPSController>("RPSController");
 }
 
 }  // namespace Zekora::Controllers

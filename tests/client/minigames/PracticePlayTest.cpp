@@ -1,23 +1,29 @@
 // One practice play of each memory mini-game against a real server: fetched, answered through
 // the testing driver (some right, some wrong), recorded, and the server's record read back.
+// The rock-paper-scissors quiz fetches its own hands, from the real server and from a small
+// stand-in that can fail on purpose.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "ServerProcess.h"
+#include "client/core/WebServiceController.h"
 #include "client/core/store/DataManager.h"
 #include "client/core/web/WebService.h"
 #include "client/matches/GameController.h"
 #include "client/matches/PlayMiniGameEntry.h"
 #include "client/matches/TimerController.h"
+#include "client/minigames/MiniGameComponents.h"
 #include "client/minigames/findwinner/FindWinnerController.h"
 #include "client/minigames/hamburger/HamburgerController.h"
 #include "client/minigames/memory/PairsController.h"
 #include "client/minigames/memory/SortNumbersController.h"
+#include "client/minigames/rps/RPSController.h"
 #include "client/shell/MessageController.h"
 #include "client/shell/SmallControllers.h"
 #include "engine/core/node.h"
@@ -26,6 +32,7 @@
 #include "engine/render/sdl/offscreen_shot.h"
 #include "engine/testing/driver.h"
 #include "engine/ui/button.h"
+#include "engine/ui/image.h"
 #include "engine/ui/text.h"
 
 namespace play_test {
@@ -291,6 +298,143 @@ TEST_F(PracticePlay, NumberOrderIsTappedBackFromMemory) {
   }
   ExpectRecorded(game, right, wrong);
   Shot("SortNumbers_result");
+}
+
+// The quiz on its own screen object, signed in as a guest of the real server.
+class RpsQuiz : public PracticePlay {
+ protected:
+  RPSController* Open() {
+    RegisterMiniGameComponents();
+    if (DataManager::gameData->user.token.empty()) {
+      bool done = false;
+      Zekora::Controllers::WebServiceController<Zekora::Models::UserModel> guest;
+      engine::Node* owner = d.world().CreateNode("guest");
+      guest.Request(
+          owner, "/user_management/create_random_user/", "GET", false,
+          [&](long long, Zekora::Models::UserModel u) {
+            DataManager::gameData->user = u;
+            done = true;
+          },
+          [&](long long, std::string, std::optional<Zekora::Models::IQModel>) { done = true; });
+      EXPECT_TRUE(RunUntil([&] { return done; }));
+    }
+    engine::Node* canvas = d.world().CreateNode("Canvas");
+    canvas->rect.anchorMin = {0, 0};
+    canvas->rect.anchorMax = {1, 1};
+    canvas->rect.sizeDelta = {0, 0};
+    engine::Node* quiz = d.world().Instantiate("MiniGames/MainPrefabs/RPS", canvas);
+    EXPECT_NE(quiz, nullptr);
+    d.Advance(0.05);
+    return quiz != nullptr ? quiz->GetComponent<RPSController>() : nullptr;
+  }
+  // Answers the hand on screen, right or wrong, by tapping a button.
+  void Answer(RPSController* q, bool right) {
+    const auto& h = q->RPS_Details[static_cast<size_t>(q->currentQuestionNumber)];
+    const int good = *RPSController::RightAnswer(h.handType, h.color);
+    ASSERT_TRUE(d.Tap(q->AnswerButton(right ? good : (good + 1) % 3)->Path())) << d.lastError();
+    d.Advance(0.05);
+  }
+};
+
+TEST_F(RpsQuiz, HandsFromTheServerAreAnsweredAndNeverMoreThanTen) {
+  RPSController* q = Open();
+  ASSERT_NE(q, nullptr);
+  q->GoToGame(true, 1, 0, 12, false);
+  ASSERT_TRUE(RunUntil([q] { return q->totalQuestionNumber > 0; }));
+  EXPECT_EQ(q->lastRequest, "/api/mg/rps/?limit=12&first_question_id=1");
+  ASSERT_EQ(q->totalQuestionNumber, 12);
+  d.Advance(0.3);
+  Shot("RPS_play");
+  int right = 0, wrong = 0;
+  for (int i = 0; i < 10; ++i) {
+    const auto& h = q->RPS_Details[static_cast<size_t>(i)];
+    EXPECT_EQ(q->question_hand_background_object->GetComponent<engine::Image>()->sprite,
+              h.color ? q->blue_hand_background : q->red_hand_background)
+        << i;
+    const std::string hands[] = {q->questions_rock, q->questions_paper, q->questions_scissors};
+    EXPECT_EQ(q->question_hand_object->GetComponent<engine::Image>()->sprite, hands[h.handType]) << i;
+    const bool answerRight = i % 3 != 1;
+    Answer(q, answerRight);
+    (answerRight ? right : wrong) += 1;
+  }
+  EXPECT_EQ(q->rightAnswers, right);
+  EXPECT_EQ(q->wrongAnswers, wrong);
+  EXPECT_FALSE(q->question_hand_object->activeSelf()) << "no eleventh hand";
+  // The eleventh question was sent but is never shown: any answer to it is wrong.
+  const auto& eleventh = q->RPS_Details[10];
+  ASSERT_TRUE(d.Tap(q->AnswerButton(*RPSController::RightAnswer(eleventh.handType, eleventh.color))->Path()));
+  EXPECT_EQ(q->rightAnswers, right);
+  EXPECT_EQ(q->wrongAnswers, wrong + 1);
+}
+
+// A stand-in for the quiz's endpoint: the first `failures` requests fail, the rest get `count` hands.
+class FakeRps {
+ public:
+  FakeRps(int failures, int count) : failures_(failures), count_(count) {
+    server_.Get("/api/mg/rps/", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      targets_.push_back(req.target);
+      if (failures_ > 0) {
+        --failures_;
+        res.status = 500;
+        res.set_content(R"({"status":500,"description":"خطا"})", "application/json");
+        return;
+      }
+      std::string body = "[";
+      for (int i = 0; i < count_; ++i)
+        body += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(i + 1) +
+                R"(,"hand_type":0,"color":)" + (i % 2 == 0 ? "true" : "false") + "}";
+      res.set_content(body + "]", "application/json");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~FakeRps() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::vector<std::string> targets() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return targets_;
+  }
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<std::string> targets_;
+  int failures_, count_, port_ = 0;
+};
+
+TEST_F(RpsQuiz, AFailedFetchIsRetriedWithTheSameRequestAndThreeHandsEndTheQuiz) {
+  FakeRps fake(1, 3);
+  DataManager::gameData->user.token = "guest-token";
+  Zekora::Web::WebService::BASE_URL = fake.url();
+  RPSController* q = Open();
+  ASSERT_NE(q, nullptr);
+  q->GoToGame(true, 0, 0, 10, false);
+  engine::Node* retry = nullptr;
+  ASSERT_TRUE(RunUntil([&] { return (retry = q->mainContainer->FindDescendant("btn_ok")) != nullptr; }))
+      << "the check-your-connection dialog";
+  EXPECT_EQ(q->totalQuestionNumber, 0);
+  d.Advance(0.5);
+  Shot("RPS_retry");
+  ASSERT_TRUE(d.Tap(retry->Path())) << d.lastError();
+  ASSERT_TRUE(RunUntil([q] { return q->totalQuestionNumber == 3; }));
+  EXPECT_EQ(fake.targets(), (std::vector<std::string>{"/api/mg/rps/?limit=10&first_question_id=0",
+                                                      "/api/mg/rps/?limit=10&first_question_id=0"}));
+  // Blue rock wants paper, red rock scissors.
+  for (int answer : {RPSController::Paper, RPSController::Scissors, RPSController::Rock}) {
+    ASSERT_TRUE(d.Tap(q->AnswerButton(answer)->Path())) << d.lastError();
+    d.Advance(0.05);
+  }
+  EXPECT_EQ(q->rightAnswers, 2);
+  EXPECT_EQ(q->wrongAnswers, 1);
+  EXPECT_FALSE(q->question_hand_object->activeSelf()) << "no fourth hand";
+  ASSERT_TRUE(d.Tap(q->AnswerButton(RPSController::Paper)->Path()));
+  EXPECT_EQ(q->wrongAnswers, 2) << "a tap with no hand shown is wrong";
 }
 
 }  // namespace
