@@ -1,5 +1,6 @@
 #include "client/minigames/hamburger/HamburgerController.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "client/core/serial/Json.h"
@@ -101,7 +102,11 @@ void HamburgerController::OnGoingNextItem() {
 void HamburgerController::OfferPlates() {
   btnReady->SetActive(false);
   hamburgerFirst->SetActive(false);
-  for (size_t i = 0; i < hamburgerItems->childCount(); ++i) hamburgerItems->Child(i)->Destroy();
+  for (size_t i = 0; i < hamburgerItems->childCount(); ++i) {
+    engine::Node* plate = hamburgerItems->Child(i);
+    std::erase(deletableObjs, plate);  // gone now, so never handed on
+    plate->Destroy();
+  }
   if (!question) return;
   size_t k = static_cast<size_t>(CurrentItemInQuestion());
   if (k >= question->Hamburger.size()) return;
