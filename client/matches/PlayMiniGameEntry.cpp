@@ -30,6 +30,12 @@ void Fail(const std::function<void(std::string)>& done, const std::string& what)
 
 void OpenPlay(engine::World& world, const std::string& name, const std::string& difficulty,
               const std::function<void(std::string)>& done) {
+  // The rock-paper-scissors quiz is no catalogue entry: it opens on its own screen.
+  if (name == "RPS") {
+    auto op = world.LoadSceneAsync("rps");
+    if (done) done(op && !op->failed ? std::string() : std::string("the quiz screen cannot be built"));
+    return;
+  }
   auto& data = *DataManager::gameData;
   for (const auto& g : data.miniGameTypes) {
     if (g.name != name) continue;

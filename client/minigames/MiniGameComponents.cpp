@@ -30,6 +30,7 @@ void RegisterMiniGameComponents() {
   r.Register<PairsController>("PairsController");
   r.Register<SortNumbersController>("SortNumbersController");
   r.Register<RPSController>("RPSController");
+  r.Register<RPSQuizStarter>("RPSQuizStarter");
 }
 
 }  // namespace Zekora::Controllers

@@ -118,4 +118,14 @@ void RPSController::VerifyAnswer(int answerHandType) {
   }
 }
 
+void RPSQuizStarter::Load(const nlohmann::json& j, engine::LoadContext& ctx) {
+  firstQuestionID = ctx.Int(j, "firstQuestionID", firstQuestionID);
+  questionNumber = ctx.Int(j, "questionNumber", questionNumber);
+}
+
+void RPSQuizStarter::Start() {
+  if (auto* quiz = node()->GetComponentInChildren<RPSController>())
+    quiz->GoToGame(true, firstQuestionID, 0, questionNumber, false);
+}
+
 }  // namespace Zekora::Controllers

@@ -68,4 +68,14 @@ class RPSController : public engine::Behaviour {
   bool built_ = false;
 };
 
+// Starts the quiz found below it as soon as its screen opens: the quiz's own screen, used to
+// try it outside a play.
+class RPSQuizStarter : public engine::Behaviour {
+ public:
+  int firstQuestionID = 1;
+  int questionNumber = RPSController::kMaxHands;
+  void Start() override;
+  void Load(const nlohmann::json& j, engine::LoadContext& ctx) override;
+};
+
 }  // namespace Zekora::Controllers
