@@ -367,6 +367,22 @@ TEST_F(RpsQuiz, HandsFromTheServerAreAnsweredAndNeverMoreThanTen) {
   EXPECT_EQ(q->wrongAnswers, wrong + 1);
 }
 
+TEST_F(RpsQuiz, ThePlayEntryOpensTheQuizOnItsOwnScreen) {
+  std::string error = "not yet";
+  StartPracticePlay(d.world(), "RPS", "Easy", [&](std::string e) { error = e; });
+  RPSController* quiz = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    engine::Node* n = d.world().Find("Canvas/quiz");
+    quiz = n != nullptr ? n->GetComponent<RPSController>() : nullptr;
+    return error.empty() && quiz != nullptr && quiz->totalQuestionNumber > 0;
+  })) << error;
+  EXPECT_EQ(quiz->totalQuestionNumber, RPSController::kMaxHands);
+  Answer(quiz, true);
+  Answer(quiz, false);
+  EXPECT_EQ(quiz->rightAnswers, 1);
+  EXPECT_EQ(quiz->wrongAnswers, 1);
+}
+
 // A stand-in for the quiz's endpoint: the first `failures` requests fail, the rest get `count` hands.
 class FakeRps {
  public:
