@@ -87,7 +87,7 @@ class GameController : public engine::Behaviour, public PlaySettings, public Min
 
   // Runner operations.
   void GoToGame();
-  void OnQuestionLoaded(int totalQuestionNumber);
+  void OnQuestionLoaded(int totalQuestionNumber) override;
   void OnTrainingSeen();
   void StartMiniGame();
   void GoToHome();

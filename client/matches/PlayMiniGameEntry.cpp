@@ -41,6 +41,13 @@ std::string Unreachable(const std::string& error) {
 
 void OpenPlay(engine::World& world, const std::string& name, const std::string& difficulty,
               const Done& done) {
+  // The rock-paper-scissors quiz is no catalogue entry: it opens on its own screen.
+  if (name == "RPS") {
+    auto op = world.LoadSceneAsync("rps");
+    if (!op || op->failed) return Fail(done, "the quiz screen cannot be built");
+    if (done) done(std::string());
+    return;
+  }
   auto& data = DataManager::Current();
   for (const auto& g : data.miniGameTypes) {
     if (g.name != name) continue;

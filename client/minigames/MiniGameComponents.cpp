@@ -5,6 +5,11 @@
 #include "client/minigames/SampleControllers.h"
 #include "client/minigames/TouchDrag.h"
 #include "client/minigames/calculation/CalculationControllers.h"
+#include "client/minigames/findwinner/FindWinnerController.h"
+#include "client/minigames/hamburger/HamburgerController.h"
+#include "client/minigames/memory/PairsController.h"
+#include "client/minigames/memory/SortNumbersController.h"
+#include "client/minigames/rps/RPSController.h"
 #include "client/minigames/spider/SpiderController.h"
 #include "client/minigames/trash/TrashController.h"
 #include "client/minigames/visual/SwipeDetector.h"
@@ -32,6 +37,12 @@ void RegisterMiniGameComponents() {
   r.Register<MergeController>("MergeController");
   r.Register<ArrowController>("ArrowController");
   r.Register<SwipeDetector>("SwipeDetector");
+  r.Register<HamburgerController>("HamburgerController");
+  r.Register<FindWinnerController>("FindWinnerController");
+  r.Register<PairsController>("PairsController");
+  r.Register<SortNumbersController>("SortNumbersController");
+  r.Register<RPSController>("RPSController");
+  r.Register<RPSQuizStarter>("RPSQuizStarter");
 }
 
 }  // namespace Zekora::Controllers

@@ -23,6 +23,8 @@ class MiniGameRunner {
   // One more right answer (or collected point) or one more mistake in this play; the screen
   // keeps the counts for the result panel and the record.
   virtual void CountAnswer(bool right) = 0;
+  // The questions of a mini-game that fetches its own arrived; the strip and clock follow them.
+  virtual void OnQuestionLoaded(int totalQuestionNumber) = 0;
   virtual void ShowTrueAndFalseAnswer(std::vector<engine::Node*> falseObjs,
                                       std::vector<engine::Node*> trueObjs, std::optional<float> pauseTime,
                                       std::function<void()> onFinish) = 0;

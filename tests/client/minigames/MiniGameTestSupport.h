@@ -69,6 +69,7 @@ class RecordingRunner : public Zekora::Controllers::MiniGameRunner,
     if (done) done();
   }
   void TurnOffTimer() override { Log("TurnOffTimer"); }
+  void OnQuestionLoaded(int total) override { Log("OnQuestionLoaded " + std::to_string(total)); }
   void FinishMiniGame(const std::string& category, std::vector<engine::Node*> deletable, int special,
                       int movers) override {
     Log("Finish");

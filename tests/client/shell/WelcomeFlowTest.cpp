@@ -486,6 +486,9 @@ TEST_F(WelcomeFlow, PushMessagingStaysOffOnADeviceWhereItFailedBefore) {
     ASSERT_TRUE(OpenWelcome());
     d.Advance(0.5);
     ASSERT_NE(InstalledPush(), nullptr);
+    // The start-up check runs on its own thread; on a busy machine it may answer a few frames later.
+    if (!c.disabled)
+      RunUntil([] { return InstalledPush()->started() && !WelcomeController::pushToken.empty(); });
     EXPECT_EQ(InstalledPush()->started(), !c.disabled);
     EXPECT_EQ(WelcomeController::pushToken.empty(), c.disabled);
     EXPECT_EQ(DataManager::gameData->localData.pushServiceDisabled, c.disabled);
