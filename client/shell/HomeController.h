@@ -37,10 +37,6 @@ class HomeController : public engine::Behaviour {
 
   // The home screen in front, or none.
   static inline HomeController* current = nullptr;
-  // Told when a home screen opens and when it goes, so the run's registry of the screen in
-  // front ("menu", then "unknown") can follow.
-  static inline std::function<void(HomeController*)> opened;
-  static inline Models::Function closed;
   // The app's version text the version check sends; the platform's unless set.
   static inline std::string appVersion;
   // Loads a scene by name ("welcome" after sign-out, "profile", "game"); the world's
@@ -54,9 +50,6 @@ class HomeController : public engine::Behaviour {
   static inline Models::Function showChallengeCard;
   // Lets the games list show its first-time tutorials; installed by the games list.
   static inline Models::Function showGamesListTutorials;
-  // The push token of this device once known (empty while it is not); installed by the
-  // push-messaging start.
-  static inline std::function<std::string()> pushToken;
   // Asks the ad component for a native ad into an ad area under a name; installed by it.
   static inline std::function<void(engine::Node*, const std::string&)> preloadNativeAd;
 

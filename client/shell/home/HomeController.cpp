@@ -10,15 +10,18 @@
 #include "client/core/store/DataManager.h"
 #include "client/platform/http/UrlEncoding.h"
 #include "client/platform/image/PictureTarget.h"
+#include "client/platform/push/PushService.h"
 #include "client/shell/AudioController.h"
 #include "client/shell/GameAnalytics.h"
 #include "client/shell/MessageController.h"
 #include "client/shell/ShellUi.h"
+#include "client/shell/Startup.h"
 #include "client/shell/TopBarController.h"
 #include "client/shell/TutorialController.h"
 #include "client/shell/home/AvatarView.h"
 #include "client/shell/home/Navigation.h"
 #include "client/shell/home/Pages.h"
+#include "client/shell/welcome/WelcomeController.h"
 #include "engine/core/log.h"
 #include "engine/core/node.h"
 #include "engine/core/registry.h"
@@ -112,7 +115,8 @@ void HomeController::Start() {
 void HomeController::StartMenu() {
   engine::GetPlatform().SetTargetFrameRate(60);
   current = this;
-  if (opened) opened(this);
+  WelcomeController::currentScene = "menu";
+  Platform::PushService::SetActiveScreen(Platform::PushService::kHomeScreen, true);
   if (!DataManager::gameData) DataManager::LoadOrCreate();
 
   // The dialogs' buttons.
@@ -180,7 +184,8 @@ void HomeController::OnDestroy() {
   if (statusListener_ >= 0 && static_cast<size_t>(statusListener_) < initializingStatus.OnChanged.size())
     initializingStatus.OnChanged[static_cast<size_t>(statusListener_)] = nullptr;
   if (current == this) current = nullptr;
-  if (closed) closed();
+  if (WelcomeController::currentScene == "menu") WelcomeController::currentScene = "unknown";
+  Platform::PushService::SetActiveScreen(Platform::PushService::kHomeScreen, false);
 }
 
 void HomeController::ShowLoading(bool show) {
@@ -240,23 +245,9 @@ void HomeController::CheckVersion() {
 }
 
 std::string HomeController::InitialDataPath() {
-  const Models::GameData& data = Store();
-  const Models::RemoteConfigModel& rc = data.remoteConfigs;
-  std::string path = "/api/initial/?";
-  std::string token = pushToken ? pushToken() : std::string();
-  if (!token.empty()) path += "&pushe_id=" + Platform::EscapeUrl(token);
-  path += "&device_unique_id=" + Platform::EscapeUrl(engine::GetPlatform().DeviceUniqueIdentifier());
-  path += "&app_version=" +
-          Platform::EscapeUrl(appVersion.empty() ? engine::GetPlatform().AppVersion() : appVersion);
-  path += "&mini_games_order=" + Platform::EscapeUrl(rc.miniGamesOrder);
-  path += "&mini_games_tutorial=" + Platform::EscapeUrl(rc.miniGamesTutorial);
-  path += "&start_coin=" + std::to_string(rc.startCoin);
-  path += "&freeze_time=" + Platform::EscapeUrl(rc.freezeTime);
-  path += "&product_items=" + Platform::EscapeUrl(rc.productItems);
-  path += "&bot_method=" + Platform::EscapeUrl(rc.botMethod);
-  path += std::string("&age_classify=") + (rc.ageClassify ? "True" : "False");
-  path += "&score_type=" + std::to_string(rc.scoringMethod);
-  return path;
+  return Controllers::InitialDataPath(Store(), WelcomeController::pushToken,
+                                      engine::GetPlatform().DeviceUniqueIdentifier(),
+                                      appVersion.empty() ? engine::GetPlatform().AppVersion() : appVersion);
 }
 
 void HomeController::GetInitialData() {
