@@ -91,6 +91,17 @@ float Body2D::gravityScale() const {
   return settings.gravityScale;
 }
 
+void Body2D::SetSize(Vec2 size) {
+  settings.size = size;
+  if (!hasBody()) return;
+  Vec2 v = velocity();
+  OnDisable();
+  Vec2 keep = startVelocity;
+  startVelocity = v;
+  OnEnable();
+  startVelocity = keep;
+}
+
 namespace {
 
 Vec2 Rotate(Vec2 v, float degrees) {
