@@ -4,6 +4,7 @@
 #include "client/minigames/MiniGameHintController.h"
 #include "client/minigames/SampleControllers.h"
 #include "client/minigames/TouchDrag.h"
+#include "client/minigames/moving/MovingComponents.h"
 #include "client/minigames/spider/SpiderController.h"
 #include "client/minigames/trash/TrashController.h"
 #include "engine/core/registry.h"
@@ -20,6 +21,7 @@ void RegisterMiniGameComponents() {
   r.Register<TargetPointSample>("TargetPointSample");
   r.Register<SpiderController>("SpiderController");
   r.Register<TrashController>("TrashController");
+  RegisterMovingObjectGames(r);
 }
 
 }  // namespace Zekora::Controllers
