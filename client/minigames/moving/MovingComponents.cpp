@@ -1,6 +1,7 @@
 #include "client/minigames/moving/MovingComponents.h"
 
 #include "client/minigames/moving/DropsAndBucketsController.h"
+#include "client/minigames/moving/SwitchController.h"
 #include "engine/core/registry.h"
 #include "engine/physics/body2d.h"
 
@@ -15,6 +16,8 @@ void RegisterMovingObjectGames(engine::ComponentRegistry& r) {
   r.Register<BucketCollider>("BucketCollider");
   r.Register<FloorCollider>("FloorCollider");
   r.Register<DropSteer>("DropSteer");
+  r.Register<SwitchController>("SwitchController");
+  r.Register<SwitchGameBallTriger>("SwitchGameBallTriger");
 }
 
 }  // namespace Zekora::Controllers

@@ -12,7 +12,7 @@ namespace {
 
 constexpr float kFrame = 1.f / 60;
 
-class BodySizeTest : public ::testing::Test {
+class BodyPlayTest : public ::testing::Test {
  protected:
   Node* Place(const std::string& name, Vec2 worldCentre, Vec2 size) {
     Node* n = world_.CreateNode(name);
@@ -47,7 +47,7 @@ TEST(BodySize, AResizedAreaCatchesWhatItsOldSizeMissed) {
   }
 }
 
-TEST_F(BodySizeTest, AFallingBodyKeepsItsSpeedAndPlaceWhenResized) {
+TEST_F(BodyPlayTest, AFallingBodyKeepsItsSpeedAndPlaceWhenResized) {
   Node* drop = Place("drop", {540, 1500}, {40, 40});
   auto* body = drop->AddComponent<Body2D>();
   body->settings.fixedRotation = true;
@@ -62,6 +62,26 @@ TEST_F(BodySizeTest, AFallingBodyKeepsItsSpeedAndPlaceWhenResized) {
   Run(0.1f);
   EXPECT_LT(drop->WorldPosition().y, at.y - 20) << "still falling";
   EXPECT_NEAR(drop->WorldPosition().x, 540, 1e-3);
+}
+
+TEST_F(BodyPlayTest, ABodyMovedFromAContactReportStaysWhereItWasPut) {
+  // An area that sends whatever enters it back up, like a track that recycles its rows.
+  Node* area = Place("area", {540, 200}, {600, 60});
+  auto* trigger = area->AddComponent<Trigger2D>();
+  int entries = 0;
+  trigger->onEnter = [&](const TriggerContact& c) {
+    ++entries;
+    c.other->SetWorldPosition({c.other->WorldPosition().x, 1200});
+  };
+  Node* drop = Place("drop", {540, 600}, {40, 40});
+  auto* body = drop->AddComponent<Body2D>();
+  body->settings.fixedRotation = true;
+  Run(1.2f);
+  ASSERT_GE(entries, 1);
+  Vec2 after = drop->WorldPosition();
+  EXPECT_GT(after.y, 700) << "sent up, not snapped back to where it fell";
+  Run(2.0f);
+  EXPECT_GE(entries, 2) << "it falls from its new place and enters again";
 }
 
 }  // namespace
