@@ -15,6 +15,7 @@
 #include "client/matches/GameController.h"
 #include "client/matches/PlayMiniGameEntry.h"
 #include "client/minigames/moving/DropsAndBucketsController.h"
+#include "client/minigames/moving/SwitchController.h"
 #include "client/shell/MessageController.h"
 #include "client/shell/SmallControllers.h"
 #include "engine/core/node.h"
@@ -153,6 +154,82 @@ TEST_F(MovingPlay, DropsAreSteeredByTapsAndDragsAndTheResultIsRecorded) {
   EXPECT_EQ(game->ResultText("correct_number"), std::to_string(right));
   EXPECT_EQ(game->ResultText("incorrect_number"), std::to_string(wrong));
   nlohmann::json entry = ServerEntry("DropsAndBuckets");
+  ASSERT_TRUE(entry.is_object());
+  EXPECT_EQ(entry.value("trying_number", -1), 1) << "the server counted the recorded practice";
+}
+
+// The player looks at the next thing coming down: moves under a star, away from a line, except
+// for the lines it means to hit (a few, each well after the safe time of the last one).
+TEST_F(MovingPlay, SwitchIsSteeredByPressesAndTheResultIsRecorded) {
+  GameController* game = Start("Switch", "Easy");
+  ASSERT_NE(game, nullptr);
+  auto* lanes = dynamic_cast<SwitchController*>(game->miniGame);
+  ASSERT_NE(lanes, nullptr);
+  ASSERT_TRUE(lanes->question.has_value());
+  const int total = lanes->totalPointNumber;
+  ASSERT_GT(total, 2);
+  const std::string touch = lanes->node()->FindDescendant("touchArea")->Path();
+  int plannedHits = 0, presses = 0;
+  double lastHit = -100;
+  const engine::Node* aimedLine = nullptr;
+  bool shotTaken = false;
+  auto centreX = [&] { return lanes->node()->LocalToWorld(lanes->node()->LocalRect().Center()).x; };
+  bool finished = RunUntil(
+      [&] {
+        if (PlaySettings::correctAnswerNumber >= total) return true;
+        if (!lanes->canMove || !lanes->question) return false;
+        const auto plan = SwitchController::PlanRows(*lanes->question);
+        const float ballY = lanes->ball->WorldPosition().y;
+        engine::Node* next = nullptr;
+        SwitchController::RowPlan nextPlan;
+        for (size_t i = 0; i < lanes->lineList->childCount(); ++i) {
+          engine::Node* row = lanes->lineList->Child(i);
+          if (row->destroyed()) continue;
+          const size_t a = static_cast<size_t>(std::stoi(row->name().substr(4)));
+          const auto& p = plan[a];
+          if (p.type == SwitchController::RowType::Empty || p.type == SwitchController::RowType::Block)
+            continue;
+          if (p.type == SwitchController::RowType::Star && row->Child(0)->rect.scale.x < 0.999f) continue;
+          const float bottom = row->WorldPosition().y;
+          if (bottom + row->Size().y < ballY - 80) continue;  // gone by
+          if (next == nullptr || bottom < next->WorldPosition().y) {
+            next = row;
+            nextPlan = p;
+          }
+        }
+        if (next == nullptr) return false;
+        bool wantRight = lanes->ballIsRight;
+        if (nextPlan.type == SwitchController::RowType::Star) {
+          wantRight = next->Child(0)->WorldPosition().x > centreX();
+        } else {
+          const bool lineRight = next->rect.scale.x > 0;
+          if (next != aimedLine && plannedHits < 2 && d.world().time() - lastHit > 4) {
+            aimedLine = next;  // this one is hit on purpose
+            ++plannedHits;
+            lastHit = d.world().time();
+          }
+          wantRight = next == aimedLine ? lineRight : !lineRight;
+        }
+        if (wantRight != lanes->ballIsRight) {
+          EXPECT_TRUE(d.Tap(touch)) << d.lastError();
+          ++presses;
+        }
+        if (!shotTaken && PlaySettings::correctAnswerNumber == 2) {
+          Shot("Switch_play");
+          shotTaken = true;
+        }
+        return false;
+      },
+      120);
+  ASSERT_TRUE(finished) << PlaySettings::correctAnswerNumber << " of " << total;
+  EXPECT_GT(presses, 0);
+  ASSERT_TRUE(Recorded(game));
+  d.Advance(2.5);
+  Shot("Switch_result");
+  EXPECT_EQ(game->ResultText("correct_number"), std::to_string(total));
+  EXPECT_EQ(game->ResultText("incorrect_number"), std::to_string(plannedHits));
+  EXPECT_EQ(plannedHits, 2);
+  nlohmann::json entry = ServerEntry("Switch");
   ASSERT_TRUE(entry.is_object());
   EXPECT_EQ(entry.value("trying_number", -1), 1) << "the server counted the recorded practice";
 }
