@@ -72,6 +72,8 @@ class MovingPlay : public ::testing::Test {
     EXPECT_TRUE(RunUntil([&] { return game->isQuestionsLoaded; }));
     d.Advance(0.6);
     Shot(name + "_training");
+    d.Advance(1.7);
+    Shot(name + "_training_later");
     EXPECT_TRUE(d.Tap("Canvas/objMinigameTraining/btnStart")) << d.lastError();
     EXPECT_TRUE(game->started);
     return game;
@@ -158,8 +160,8 @@ TEST_F(MovingPlay, DropsAreSteeredByTapsAndDragsAndTheResultIsRecorded) {
   EXPECT_EQ(entry.value("trying_number", -1), 1) << "the server counted the recorded practice";
 }
 
-// The player looks at the next thing coming down: moves under a star, away from a line, except
-// for the lines it means to hit (a few, each well after the safe time of the last one).
+// The player looks at the next thing coming down. It first runs into two lines on purpose (each
+// well after the safe time of the last one), then moves under every star and away from lines.
 TEST_F(MovingPlay, SwitchIsSteeredByPressesAndTheResultIsRecorded) {
   GameController* game = Start("Switch", "Easy");
   ASSERT_NE(game, nullptr);
@@ -189,10 +191,14 @@ TEST_F(MovingPlay, SwitchIsSteeredByPressesAndTheResultIsRecorded) {
           const auto& p = plan[a];
           if (p.type == SwitchController::RowType::Empty || p.type == SwitchController::RowType::Block)
             continue;
-          if (p.type == SwitchController::RowType::Star && row->Child(0)->rect.scale.x < 0.999f) continue;
-          const float bottom = row->WorldPosition().y;
-          if (bottom + row->Size().y < ballY - 80) continue;  // gone by
-          if (next == nullptr || bottom < next->WorldPosition().y) {
+          // Lines first: until both planned hits are in, stars are left to chance.
+          if (p.type == SwitchController::RowType::Star &&
+              (plannedHits < 2 || row->Child(0)->rect.scale.x < 0.999f))
+            continue;
+          // Where the ball meets it: the barrier or the star, in the middle of the row.
+          const float front = row->Child(0)->WorldPosition().y;
+          if (front < ballY - 70) continue;  // gone by
+          if (next == nullptr || front < next->Child(0)->WorldPosition().y) {
             next = row;
             nextPlan = p;
           }
@@ -203,8 +209,13 @@ TEST_F(MovingPlay, SwitchIsSteeredByPressesAndTheResultIsRecorded) {
           wantRight = next->Child(0)->WorldPosition().x > centreX();
         } else {
           const bool lineRight = next->rect.scale.x > 0;
-          if (next != aimedLine && plannedHits < 2 && d.world().time() - lastHit > 4) {
-            aimedLine = next;  // this one is hit on purpose
+          // Hit on purpose only a line the ball can surely still reach: in its lane already, or
+          // far enough up for the move across.
+          const bool inLane = lineRight == lanes->ballIsRight;
+          const float above = next->Child(0)->WorldPosition().y - ballY;
+          const bool reachable = inLane ? above > 100 : above > 350;
+          if (next != aimedLine && reachable && plannedHits < 2 && d.world().time() - lastHit > 3) {
+            aimedLine = next;
             ++plannedHits;
             lastHit = d.world().time();
           }
