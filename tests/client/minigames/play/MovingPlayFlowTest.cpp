@@ -174,7 +174,7 @@ TEST_F(MovingPlay, SwitchIsSteeredByPressesAndTheResultIsRecorded) {
   int plannedHits = 0, presses = 0;
   double lastHit = -100;
   const engine::Node* aimedLine = nullptr;
-  bool shotTaken = false;
+  bool shotTaken = false, hitShot = false;
   auto centreX = [&] { return lanes->node()->LocalToWorld(lanes->node()->LocalRect().Center()).x; };
   bool finished = RunUntil(
       [&] {
@@ -224,6 +224,11 @@ TEST_F(MovingPlay, SwitchIsSteeredByPressesAndTheResultIsRecorded) {
         if (wantRight != lanes->ballIsRight) {
           EXPECT_TRUE(d.Tap(touch)) << d.lastError();
           ++presses;
+        }
+        if (!hitShot && lanes->safeMode) {
+          d.Advance(0.1);
+          Shot("Switch_hit");
+          hitShot = true;
         }
         if (!shotTaken && PlaySettings::correctAnswerNumber == 2) {
           Shot("Switch_play");
