@@ -9,6 +9,7 @@
 #include "client/minigames/hamburger/HamburgerController.h"
 #include "client/minigames/memory/PairsController.h"
 #include "client/minigames/memory/SortNumbersController.h"
+#include "client/minigames/moving/MovingComponents.h"
 #include "client/minigames/rps/RPSController.h"
 #include "client/minigames/spider/SpiderController.h"
 #include "client/minigames/trash/TrashController.h"
@@ -43,6 +44,7 @@ void RegisterMiniGameComponents() {
   r.Register<SortNumbersController>("SortNumbersController");
   r.Register<RPSController>("RPSController");
   r.Register<RPSQuizStarter>("RPSQuizStarter");
+  RegisterMovingObjectGames(r);
 }
 
 }  // namespace Zekora::Controllers

@@ -91,6 +91,17 @@ float Body2D::gravityScale() const {
   return settings.gravityScale;
 }
 
+void Body2D::SetSize(Vec2 size) {
+  settings.size = size;
+  if (!hasBody()) return;
+  Vec2 v = velocity();
+  OnDisable();
+  Vec2 keep = startVelocity;
+  startVelocity = v;
+  OnEnable();
+  startVelocity = keep;
+}
+
 namespace {
 
 Vec2 Rotate(Vec2 v, float degrees) {
@@ -171,11 +182,19 @@ void Body2D::BeforeStep() {
   // Something else moved the node (a tween, game code): the body follows.
   if ((now - lastWorld_).Length() > 1e-3f)
     s->SetTransform(id_, now - Rotate(pivotFromCentre_, node()->rect.rotation), node()->rect.rotation);
+  lastWorld_ = now;
 }
 
 void Body2D::AfterStep() {
   auto* s = Space();
   if (!s || !node()) return;
+  Vec2 now = node()->WorldPosition();
+  if ((now - lastWorld_).Length() > 1e-3f) {
+    // Moved during the step, from a contact report: that place wins over the simulated one.
+    s->SetTransform(id_, now - Rotate(pivotFromCentre_, node()->rect.rotation), node()->rect.rotation);
+    lastWorld_ = now;
+    return;
+  }
   if (settings.type != BodyType::Static) {
     float angle = s->Angle(id_);
     if (!settings.fixedRotation && settings.type == BodyType::Dynamic) node()->rect.rotation = angle;

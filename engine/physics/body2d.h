@@ -61,6 +61,9 @@ class Body2D : public Component {
   Vec2 velocity() const;
   void SetGravityScale(float scale);
   float gravityScale() const;
+  // A new contact area (size 0: the node's size, as at the start); an existing body is
+  // made again in place, keeping its velocity.
+  void SetSize(Vec2 size);
 
   void Load(const nlohmann::json& j, LoadContext& ctx) override;
   void OnEnable() override;

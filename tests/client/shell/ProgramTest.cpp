@@ -66,48 +66,45 @@ class Program : public ::testing::Test {
     std::ofstream(p) << text;
     return p;
   }
-  // A mini-game the server offers that this build has no screen for.
-  std::string NameWithoutController() {
-    httplib::Client c(server.url());
-    auto guest = c.Get("/user_management/create_random_user/?start_coin=1000");
-    if (!guest || guest->status != 200) {
-      ADD_FAILURE() << "guest: " << (guest ? guest->status : -1);
-      return {};
-    }
-    std::string token = nlohmann::json::parse(guest->body).value("auth_token", "");
-    auto initial = c.Get("/api/initial/?", httplib::Headers{{"Authorization", "Token " + token}});
-    if (!initial || initial->status != 200) {
-      ADD_FAILURE() << "initial: " << (initial ? initial->status : -1) << " "
-                    << (initial ? initial->body : "");
-      return {};
-    }
-    const auto reply = nlohmann::json::parse(initial->body);
-    for (const auto& g : reply["mini_games"]) {
-      std::string name = g.value("name", "");
-      if (!name.empty() &&
-          !fs::exists(fs::path(NORVANE_ASSETS_DIR) / "assets/MiniGames/MainPrefabs" / (name + ".json")))
-        return name;
-    }
-    return {};
-  }
-
   play_test::ServerProcess server;
   fs::path dir;
 };
 
+// An asset folder like the game's with one mini-game's screen left out: links to everything
+// else, so nothing is copied.
+fs::path AssetsWithout(const fs::path& root, const std::string& prefab) {
+  const fs::path assets = fs::path(NORVANE_ASSETS_DIR) / "assets";
+  fs::create_directories(root / "MiniGames" / "MainPrefabs");
+  for (const auto& e : fs::directory_iterator(assets))
+    if (e.path().filename() != "MiniGames") fs::create_symlink(e.path(), root / e.path().filename());
+  for (const auto& e : fs::directory_iterator(assets / "MiniGames"))
+    if (e.path().filename() != "MainPrefabs")
+      fs::create_symlink(e.path(), root / "MiniGames" / e.path().filename());
+  for (const auto& e : fs::directory_iterator(assets / "MiniGames" / "MainPrefabs"))
+    if (e.path().filename() != prefab + ".json")
+      fs::create_symlink(e.path(), root / "MiniGames" / "MainPrefabs" / e.path().filename());
+  return root;
+}
+
 TEST_F(Program, AQuickPlayThatCannotStartSaysWhyOnOneLineAndFails) {
-  const std::string missing = NameWithoutController();
-  ASSERT_FALSE(missing.empty()) << "every mini-game of the catalogue has a screen now";
+  const fs::path partial = AssetsWithout(dir / "assets", "Spider");
   struct Case {
     std::string server, name, why;
+    std::vector<std::string> extra;
   } cases[] = {
-      {"http://127.0.0.1:9", "Spider", "cannot reach the game server at http://127.0.0.1:9"},
-      {server.url(), "NoSuchGame", "no mini-game named \"NoSuchGame\" in the server's catalogue"},
-      {server.url(), missing, "the mini-game \"" + missing + "\" has no controller in this build yet"},
+      {"http://127.0.0.1:9", "Spider", "cannot reach the game server at http://127.0.0.1:9", {}},
+      {server.url(), "NoSuchGame", "no mini-game named \"NoSuchGame\" in the server's catalogue", {}},
+      {server.url(),
+       "Spider",
+       "the mini-game \"Spider\" has no controller in this build yet",
+       {"--assets", partial.string()}},
   };
   for (const auto& c : cases) {
     fs::remove_all(dir / "data");
-    Outcome r = Client({"--headless", "--play-minigame", c.name, "--server", c.server, "--run-for", "20"});
+    std::vector<std::string> args{"--headless", "--play-minigame", c.name, "--server",
+                                  c.server,     "--run-for",       "20"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    Outcome r = Client(args);
     EXPECT_NE(r.code, 0) << c.name;
     auto lines = Lines(r.err);
     ASSERT_EQ(lines.size(), 1u) << r.err;
