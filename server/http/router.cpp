@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "server/api/domain_reply.hpp"
 #include "server/store/store.hpp"
 
 namespace norvane::server {
@@ -47,6 +48,10 @@ Reply Router::dispatch(App& app, const Request& req) const {
     route.handler(ctx);
   } catch (const ApiError& e) {
     ctx.iq(e.word, e.description, e.coin.value_or(0), e.status);
+  } catch (const game::DomainError& e) {
+    // A refusal of the rules that no area mapped itself.
+    const auto a = api::to_api_error(e);
+    ctx.iq(a.word, a.description, a.coin.value_or(0), a.status);
   } catch (const std::exception& e) {
     // The message may hold SQL but never request values: those are bound parameters.
     spdlog::error("{} {} failed: {}", req.method, req.path, e.what());
