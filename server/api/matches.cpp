@@ -2,11 +2,15 @@
 // challenges, the coin store, the daily prize, the video reward and the push poll.
 #include "server/game/matches.hpp"
 
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <memory>
 #include <mutex>
 
+#include "server/api/domain_reply.hpp"
 #include "server/game/extras.hpp"
 #include "server/game/league.hpp"
 #include "server/http/router.hpp"
@@ -22,6 +26,9 @@ using game::MatchSettings;
 using nlohmann::json;
 
 constexpr const char* kUnknownAction = "درخواست نامعتبر است.";
+// A refused set value: the client takes a 409 as "recorded before" and goes
+// back to the match, where the set is still to play.
+constexpr const char* kRefusedPlay = "این نتیجه پذیرفته نشد. دست را دوباره بازی کن.";
 
 // The match side's state; the router's handlers share it and it lives as long as they do.
 struct Area {
@@ -54,9 +61,18 @@ struct Area {
       std::int64_t now;
       ~Done() { second.store(now); }  // a failed run is not retried within its second
     } done{done_second, now};
-    matches.background();
-    league.rollover();
-    extras.challenges_background();
+    // A failure of one piece is logged and never fails the request that
+    // happened to run it; the next second tries again.
+    auto guarded = [](const char* what, auto&& fn) {
+      try {
+        fn();
+      } catch (const std::exception& e) {
+        spdlog::error("background work ({}) failed: {}", what, e.what());
+      }
+    };
+    guarded("matches", [&] { matches.background(); });
+    guarded("league", [&] { league.rollover(); });
+    guarded("challenges", [&] { extras.challenges_background(); });
   }
 };
 
@@ -73,7 +89,7 @@ void setup(Router& r, App& app) {
   auto route = [&r, a](const char* method, const char* path, void (*fn)(Area&, Ctx&)) {
     r.add(method, path, Auth::Token, [a, fn](Ctx& ctx) {
       a->tick();
-      fn(*a, ctx);
+      api::run_rules([&] { fn(*a, ctx); });
     });
   };
 
@@ -117,9 +133,11 @@ void setup(Router& r, App& app) {
   });
   route("GET", "/competition/set-handler/", [](Area& a, Ctx& ctx) {
     if (ctx.field("action").value_or("") != "set_time") throw ApiError(400, kUnknownAction);
-    ctx.json(a.matches.set_time(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX),
-                                ctx.need_int("set_id", 1, INT64_MAX), ctx.need("token"),
-                                flag(ctx, "help_freeze_time"), flag(ctx, "help_wrong_time")));
+    const auto r = a.matches.set_time(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX),
+                                      ctx.need_int("set_id", 1, INT64_MAX), ctx.need("token"),
+                                      flag(ctx, "help_freeze_time"), flag(ctx, "help_wrong_time"));
+    if (r.refused) throw ApiError(409, kRefusedPlay);
+    ctx.json(json{{"status", "ok"}, {"can_try_again", r.can_try_again}});
   });
   route("PUT", "/competition/try_again/", [](Area& a, Ctx& ctx) {
     ctx.json(a.matches.try_again(ctx.user_id, ctx.need_int("set_id", 1, INT64_MAX)));
@@ -139,9 +157,7 @@ void setup(Router& r, App& app) {
       if (!flag(ctx, "try_again")) throw missing_field("set_id");
       return ctx.json(a.matches.retry_questions(ctx.user_id, mini_game));
     }
-    if (mode == "Challenge")
-      return ctx.json(
-          a.extras.challenge_questions(ctx.user_id, mini_game, count, static_cast<int>(*difficulty)));
+    if (mode == "Challenge") return ctx.json(a.extras.challenge_questions(ctx.user_id, mini_game));
     ctx.json(a.matches.practice_questions(ctx.user_id, mini_game, count, static_cast<int>(*difficulty)));
   });
   route("POST", "/minigame/add_exercise_record/", [](Area& a, Ctx& ctx) {
@@ -149,10 +165,12 @@ void setup(Router& r, App& app) {
         a.extras.practice_record(ctx.user_id, ctx.need_int("mini_game", 1, INT64_MAX), ctx.need("token")));
   });
   route("GET", "/api/mg/rps/", [](Area& a, Ctx& ctx) {
-    const int limit =
-        static_cast<int>(ctx.opt_int("limit", 1, a.settings.max_practice_questions).value_or(10));
+    // A limit beyond the most a play may ask for is cut down to it; a first
+    // question id of 0 comes from plays with no set behind them.
+    const int limit = static_cast<int>(std::clamp<std::int64_t>(
+        ctx.opt_int("limit", 1, INT64_MAX).value_or(10), 1, a.settings.max_practice_questions));
     const auto first =
-        ctx.opt_int("first_question_id", 1, INT32_MAX - questions::kMaxQuestionCount).value_or(1);
+        ctx.opt_int("first_question_id", 0, INT32_MAX - questions::kMaxQuestionCount).value_or(1);
     ctx.json(json(questions::generate_rps(game::fresh_seed(), limit, static_cast<int>(first))));
   });
 

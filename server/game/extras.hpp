@@ -28,9 +28,9 @@ class Extras {
   // The running challenge as this player sees it, or null when none runs.
   nlohmann::json challenge_json(Tx& tx, std::int64_t user);
   nlohmann::json challenge_info(std::int64_t user);
-  // Questions of a challenge play: the free tries first, then each for the fee.
-  nlohmann::json challenge_questions(std::int64_t user, const std::string& mini_game, int count,
-                                     int difficulty);
+  // Questions of a challenge play: the free tries first, then each for the fee;
+  // the challenge's own number of questions at its own difficulty.
+  nlohmann::json challenge_questions(std::int64_t user, const std::string& mini_game);
   nlohmann::json challenge_record(std::int64_t user, std::int64_t challenge, const std::string& token);
 
   // Opens this week's challenge when none runs and settles the ended ones.

@@ -140,5 +140,36 @@ CREATE TABLE video_rewards (
 )SQL",
                                                    nullptr});
 
+// When the server handed out each play's questions and how many: a record is
+// judged against the newest serving of its play and spends it. Refused
+// records are kept with their reason. A challenge plays its own number of
+// questions at its own difficulty (0 questions: the mini-game's own number).
+const bool registered_servings = register_migration({102, "served questions and refused records", R"SQL(
+CREATE TABLE servings (
+  id $ID,
+  user_id BIGINT NOT NULL,
+  kind BIGINT NOT NULL,
+  ref BIGINT NOT NULL,
+  mini_game_id BIGINT NOT NULL,
+  questions BIGINT NOT NULL,
+  served_at BIGINT NOT NULL
+);
+CREATE INDEX servings_play ON servings (user_id, kind, ref, id);
+CREATE INDEX servings_age ON servings (served_at);
+CREATE TABLE refused_records (
+  id $ID,
+  user_id BIGINT NOT NULL,
+  kind BIGINT NOT NULL,
+  ref BIGINT NOT NULL,
+  value DOUBLE PRECISION NOT NULL,
+  reason TEXT NOT NULL,
+  at BIGINT NOT NULL
+);
+CREATE INDEX refused_records_user ON refused_records (user_id, at);
+ALTER TABLE challenges ADD COLUMN questions BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE challenges ADD COLUMN difficulty BIGINT NOT NULL DEFAULT 1
+)SQL",
+                                                     nullptr});
+
 }  // namespace
 }  // namespace norvane::server

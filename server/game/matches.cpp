@@ -8,12 +8,13 @@
 
 #include "server/game/accounts.hpp"
 #include "server/game/bot_rules.hpp"
+#include "server/game/domain_error.hpp"
 #include "server/game/league.hpp"
 #include "server/game/match_rules.hpp"
 #include "server/game/players.hpp"
+#include "server/game/servings.hpp"
 #include "server/game/time_token.hpp"
 #include "server/game/wallet.hpp"
-#include "server/http/errors.hpp"
 #include "server/questions/questions.h"
 
 namespace norvane::server::game {
@@ -46,6 +47,12 @@ inline constexpr const char* doubled = "سکه‌های جایزه دو براب
 inline constexpr const char* cannot_cancel = "این بازی دیگر قابل لغو نیست.";
 inline constexpr const char* bad_reaction = "واکنش نامعتبر است.";
 inline constexpr const char* not_played = "هنوز کسی این دست را بازی نکرده است.";
+inline constexpr const char* rival_inbox_full =
+    "این کاربر درخواست‌های بازی جواب‌نداده زیادی دارد. کمی بعد دوباره امتحان "
+    "کن.";
+inline constexpr const char* own_invites_full =
+    "درخواست‌های بازی دوستانه جواب‌نداده‌ات زیاد است. صبر کن تا جواب "
+    "بدهند.";
 inline constexpr const char* invite = "درخواست بازی دوستانه از طرف ";
 inline constexpr const char* your_turn = "نوبت توئه! حریفت بازیش رو کرد.";
 inline constexpr const char* match_over = "بازی تمام شد. نتیجه رو ببین!";
@@ -211,19 +218,19 @@ std::array<SetState, kSetsPerMatch> states(const MatchRow& m) {
 Side side_in(const MatchRow& m, std::int64_t user) {
   if (m.user[0] == user) return Side::First;
   if (m.user[1] == user && user != 0) return Side::Second;
-  throw ApiError(404, msg::no_match);
+  throw DomainError(ErrorKind::not_found, msg::no_match);
 }
 
 MatchRow need_match(Tx& tx, std::int64_t id, std::int64_t user, bool lock = true) {
   auto m = load_match(tx, id, lock);
-  if (!m) throw ApiError(404, msg::no_match);
+  if (!m) throw DomainError(ErrorKind::not_found, msg::no_match);
   side_in(*m, user);
   return *m;
 }
 
 std::int64_t set_match_id(Tx& tx, std::int64_t set_id) {
   auto r = tx.one("SELECT match_id FROM match_sets WHERE id = ?", {set_id});
-  if (!r) throw ApiError(404, msg::no_set);
+  if (!r) throw DomainError(ErrorKind::not_found, msg::no_set);
   return r->i64(0);
 }
 
@@ -232,6 +239,10 @@ bool is_bot(Tx& tx, std::int64_t user) {
 }
 
 constexpr std::int64_t kPushKeep = 200;
+
+// A friendly match whose invited player has not played set 1 yet.
+constexpr const char* kUnanswered =
+    "EXISTS (SELECT 1 FROM match_sets s WHERE s.match_id = matches.id AND s.number = 1 AND s.first_done = 0)";
 
 // A player's matches, running (0) or finished (1), found through the index of
 // each side: a plain "first_user = ? OR second_user = ?" lets SQLite walk every
@@ -262,6 +273,11 @@ void push(Tx& tx, const App& app, std::int64_t user, const std::string& kind, st
         "push_messages "
         "WHERE user_id = ? ORDER BY id DESC LIMIT ?) newest)",
         {user, user, kPushKeep});
+}
+
+// The short answer of a paid action that went through: the text and the coins it concerns.
+json done_model(const char* description, std::int64_t coin) {
+  return json{{"status", "ok"}, {"description", description}, {"coin", coin}};
 }
 
 json ids_json(const std::string& text) {
@@ -346,7 +362,7 @@ struct MatchOps {
 
   void fix_mini_game(SetRow& st, std::int64_t mini_game_id) {
     const MiniGame* g = find_mini_game(games(), mini_game_id);
-    if (!g) throw ApiError(400, msg::bad_mini_game);
+    if (!g) throw DomainError(ErrorKind::invalid, msg::bad_mini_game);
     st.mini_game_id = g->id;
     st.scoring = scoring_for(*g);
   }
@@ -521,12 +537,19 @@ struct MatchOps {
     if (st.retry[side] == 1) st.retry[side] = 2;
     m.sets[static_cast<std::size_t>(st.number - 1)] = st;
     save_set(st);
-    if (const MiniGame* g = find_mini_game(games(), st.mini_game_id); g && st.scoring == Scoring::Time) {
-      tx.exec(
-          "INSERT INTO user_mini_games (user_id, mini_game_id, plays, total_time) VALUES (?, ?, 1, ?) "
-          "ON CONFLICT (user_id, mini_game_id) DO UPDATE SET plays = user_mini_games.plays + 1, "
-          "total_time = user_mini_games.total_time + excluded.total_time",
-          {m.user[side], g->id, value});
+    // The per-mini-game averages of the personal pages move only once both
+    // have played the set: earlier, a rival's average would give away the value
+    // that stays hidden from the player still to play.
+    const MiniGame* g = find_mini_game(games(), st.mini_game_id);
+    if (g && st.scoring == Scoring::Time && st.done[0] && st.done[1]) {
+      for (int i = 0; i < 2; ++i) {
+        if (m.user[i] == 0 || (i == 1 && m.with_bot)) continue;
+        tx.exec(
+            "INSERT INTO user_mini_games (user_id, mini_game_id, plays, total_time) VALUES (?, ?, 1, ?) "
+            "ON CONFLICT (user_id, mini_game_id) DO UPDATE SET plays = user_mini_games.plays + 1, "
+            "total_time = user_mini_games.total_time + excluded.total_time",
+            {m.user[i], g->id, st.value[i]});
+      }
     }
     if (!turn_state(states(m)).on_turn) {
       finish(m, std::nullopt);
@@ -586,9 +609,21 @@ struct MatchOps {
     return r && r->i64(0) > now();
   }
 
+  // Running matches towards the limit; invitations the player has not
+  // answered yet are not theirs until they play set 1.
   std::int64_t running_count(std::int64_t user) {
-    auto r = tx.one(std::string("SELECT COUNT(*) FROM matches WHERE ") + kOfPlayer,
-                    {user, std::int64_t{0}, user, std::int64_t{0}});
+    auto r = tx.one(std::string("SELECT COUNT(*) FROM matches WHERE ") + kOfPlayer +
+                        " AND NOT (is_friendly = 1 AND first_user = ? AND " + kUnanswered + ")",
+                    {user, std::int64_t{0}, user, std::int64_t{0}, user});
+    return r ? r->i64(0) : 0;
+  }
+
+  // Friendly invitations not answered yet, received (the player is first) or sent.
+  std::int64_t open_invitations(std::int64_t user, bool received) {
+    auto r = tx.one(std::string("SELECT COUNT(*) FROM matches WHERE ") +
+                        (received ? "first_user" : "second_user") +
+                        " = ? AND finished = 0 AND is_friendly = 1 AND " + kUnanswered,
+                    {user});
     return r ? r->i64(0) : 0;
   }
 
@@ -648,13 +683,19 @@ json Matches::start_game(std::int64_t user, bool extra, bool extra_with_video,
     const auto& eco = app_.opts.economy;
     const auto now = ops.now();
     if (rival) {
-      if (*rival == user) throw ApiError(403, msg::self_rival);
-      if (!tx.one("SELECT 1 FROM users WHERE id = ?", {*rival})) throw ApiError(404, msg::no_rival);
-      if (is_bot(tx, *rival)) throw ApiError(403, msg::bot_rival);
+      if (*rival == user) throw DomainError(ErrorKind::forbidden, msg::self_rival);
+      if (!tx.one("SELECT 1 FROM users WHERE id = ?", {*rival}))
+        throw DomainError(ErrorKind::not_found, msg::no_rival);
+      if (is_bot(tx, *rival)) throw DomainError(ErrorKind::forbidden, msg::bot_rival);
+      if (ops.open_invitations(*rival, true) >= s_.max_invitations_received)
+        throw DomainError(ErrorKind::forbidden, msg::rival_inbox_full);
+      if (ops.open_invitations(user, false) >= s_.max_invitations_sent)
+        throw DomainError(ErrorKind::forbidden, msg::own_invites_full);
     }
     // The limit text promises one match more than max_active_games.
     const auto limit = static_cast<std::int64_t>(eco.integer("max_active_games")) + 1;
-    if (!extra && !ops.unlimited(user) && ops.running_count(user) >= limit) throw ApiError(406, msg::limit);
+    if (!extra && !ops.unlimited(user) && ops.running_count(user) >= limit)
+      throw DomainError(ErrorKind::not_acceptable, msg::limit);
     std::int64_t paid = 0;
     std::string kind;
     if (extra && !extra_with_video) {
@@ -718,7 +759,8 @@ json Matches::cancel_friendly(std::int64_t user, std::int64_t game) {
     MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
     auto m = need_match(tx, game, user);
     // Either side may cancel until the invited player has played set 1.
-    if (!m.is_friendly || m.finished || m.sets[0].done[0]) throw ApiError(400, msg::cannot_cancel);
+    if (!m.is_friendly || m.finished || m.sets[0].done[0])
+      throw DomainError(ErrorKind::invalid, msg::cannot_cancel);
     const auto other = m.user[0] == user ? m.user[1] : m.user[0];
     ops.delete_match(m);
     push(tx, app_, other, "cancel", game, msg::cancelled);
@@ -736,9 +778,9 @@ struct TurnSet {
 
 TurnSet need_turn(const MatchRow& m, std::int64_t user) {
   const Side side = side_in(m, user);
-  if (m.finished) throw ApiError(400, msg::finished);
+  if (m.finished) throw DomainError(ErrorKind::invalid, msg::finished);
   const auto t = turn_state(states(m));
-  if (!t.on_turn || *t.on_turn != side) throw ApiError(400, msg::not_your_turn);
+  if (!t.on_turn || *t.on_turn != side) throw DomainError(ErrorKind::invalid, msg::not_your_turn);
   return TurnSet{side, t.current_set - 1};
 }
 
@@ -746,7 +788,8 @@ TurnSet need_turn(const MatchRow& m, std::int64_t user) {
 SetRow& need_set_to_choose(MatchRow& m, std::int64_t user) {
   const auto t = need_turn(m, user);
   SetRow& st = m.sets[static_cast<std::size_t>(t.index)];
-  if (set_starter(st.number) != t.side || st.mini_game_id != 0) throw ApiError(400, msg::not_starter);
+  if (set_starter(st.number) != t.side || st.mini_game_id != 0)
+    throw DomainError(ErrorKind::invalid, msg::not_starter);
   return st;
 }
 
@@ -800,7 +843,7 @@ json Matches::choose_multistage(std::int64_t user, std::int64_t game) {
 }
 
 json Matches::change_suggestions(std::int64_t user, std::int64_t game, const std::string& method) {
-  if (method != "coin" && method != "video") throw ApiError(400, msg::no_change);
+  if (method != "coin" && method != "video") throw DomainError(ErrorKind::invalid, msg::no_change);
   return app_.store.write([&](Tx& tx) {
     MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
     auto m = need_match(tx, game, user);
@@ -808,9 +851,10 @@ json Matches::change_suggestions(std::int64_t user, std::int64_t game, const std
     auto me = load_player(tx, app_, user);
     const auto old = ops.offer_of(st, *me);
     const auto prices = app_.opts.economy.values().at("cost_of_changing_mini_game_suggestion");
-    if (static_cast<std::size_t>(st.offer_step) >= prices.size()) throw ApiError(400, msg::no_change);
+    if (static_cast<std::size_t>(st.offer_step) >= prices.size())
+      throw DomainError(ErrorKind::invalid, msg::no_change);
     // A video pays only for the first change.
-    if (method == "video" && st.offer_step != 0) throw ApiError(400, msg::no_change);
+    if (method == "video" && st.offer_step != 0) throw DomainError(ErrorKind::invalid, msg::no_change);
     if (method == "coin")
       pay(tx, app_, user, prices.at(static_cast<std::size_t>(st.offer_step)).get<std::int64_t>(),
           "change_suggestions", std::to_string(st.id));
@@ -842,7 +886,7 @@ json Matches::start_set(std::int64_t user, std::int64_t game, std::optional<std:
     const auto t = need_turn(m, user);
     SetRow& st = m.sets[static_cast<std::size_t>(t.index)];
     if (st.mini_game_id == 0) {
-      if (set_starter(st.number) != t.side) throw ApiError(400, msg::not_starter);
+      if (set_starter(st.number) != t.side) throw DomainError(ErrorKind::invalid, msg::not_starter);
       auto me = load_player(tx, app_, user);
       auto offered = ops.offer_of(st, *me, false);
       if (st.offer.empty()) st.offer = json(offered).dump();  // kept by the save below
@@ -855,7 +899,7 @@ json Matches::start_set(std::int64_t user, std::int64_t game, std::optional<std:
           const auto unlocked = unlocked_mini_games(tx, ops.games(), *me);
           // Any other unlocked mini-game may be bought in the free-or-paid choice.
           if (multistage || std::find(unlocked.begin(), unlocked.end(), *mini_game) == unlocked.end())
-            throw ApiError(400, msg::bad_mini_game);
+            throw DomainError(ErrorKind::invalid, msg::bad_mini_game);
           pay(tx, app_, user, app_.opts.economy.integer("change_offer_game"), "paid_mini_game",
               std::to_string(st.id));
         }
@@ -879,7 +923,12 @@ json question_models(const MiniGame& g, int difficulty, std::uint64_t seed, int 
 }  // namespace
 
 json Matches::set_questions(std::int64_t user, std::int64_t set_id, const std::string& mini_game) {
-  return app_.store.read([&](Tx& tx) {
+  struct Handed {
+    json questions;
+    std::int64_t mini_game_id = 0;
+    int count = 0;
+  };
+  auto handed = app_.store.read([&](Tx& tx) -> Handed {
     MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
     auto m = need_match(tx, set_match_id(tx, set_id), user, false);
     // Only the player on turn sees a set's questions: the rival cannot study
@@ -887,21 +936,29 @@ json Matches::set_questions(std::int64_t user, std::int64_t set_id, const std::s
     const auto t = need_turn(m, user);
     for (const auto& st : m.sets) {
       if (st.id != set_id) continue;
-      if (st.number != t.index + 1) throw ApiError(400, msg::not_your_turn);
+      if (st.number != t.index + 1) throw DomainError(ErrorKind::invalid, msg::not_your_turn);
       const MiniGame* g = find_mini_game(ops.games(), st.mini_game_id);
-      if (!g || (!mini_game.empty() && g->name != mini_game)) throw ApiError(400, msg::bad_mini_game);
-      return question_models(*g, st.difficulty, static_cast<std::uint64_t>(st.seed), g->question_number,
-                             first_question_id(st.id));
+      if (!g || (!mini_game.empty() && g->name != mini_game))
+        throw DomainError(ErrorKind::invalid, msg::bad_mini_game);
+      return Handed{question_models(*g, st.difficulty, static_cast<std::uint64_t>(st.seed),
+                                    g->question_number, first_question_id(st.id)),
+                    g->id, g->question_number};
     }
-    throw ApiError(404, msg::no_set);
+    throw DomainError(ErrorKind::not_found, msg::no_set);
   });
+  // The serving is what the record is judged against.
+  app_.store.write_shared(
+      [&](Tx& tx) { serve(tx, user, PlayKind::Set, set_id, handed.mini_game_id, handed.count, app_.now()); });
+  return std::move(handed.questions);
 }
 
 json Matches::retry_questions(std::int64_t user, const std::string& mini_game) {
-  return app_.store.read([&](Tx& tx) {
+  std::int64_t set_id = 0, mini_game_id = 0;
+  int count = 0;
+  auto questions = app_.store.read([&](Tx& tx) {
     MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
     const MiniGame* g = find_mini_game(ops.games(), mini_game);
-    if (!g) throw ApiError(400, msg::bad_mini_game);
+    if (!g) throw DomainError(ErrorKind::invalid, msg::bad_mini_game);
     auto r = tx.one(
         "SELECT s.id, s.difficulty, s.seed FROM match_sets s JOIN matches m ON m.id = s.match_id WHERE m.id "
         "IN "
@@ -911,21 +968,27 @@ json Matches::retry_questions(std::int64_t user, const std::string& mini_game) {
         "1) OR "
         "(m.second_user = ? AND s.second_retry = 1)) ORDER BY s.id DESC LIMIT 1",
         {user, user, g->id, user, user});
-    if (!r) throw ApiError(400, msg::no_retry);
+    if (!r) throw DomainError(ErrorKind::invalid, msg::no_retry);
+    set_id = r->i64(0);
+    mini_game_id = g->id;
+    count = g->question_number;
     // A restart gets other questions of the same mini-game and difficulty.
     return question_models(*g, r->i32(1), static_cast<std::uint64_t>(r->i64(2)) ^ 0x7e7e7e7eULL,
                            g->question_number, first_question_id(r->i64(0)) + 500);
   });
+  app_.store.write_shared(
+      [&](Tx& tx) { serve(tx, user, PlayKind::Restart, set_id, mini_game_id, count, app_.now()); });
+  return questions;
 }
 
 json Matches::practice_questions(std::int64_t user, const std::string& mini_game, int count, int difficulty) {
-  return app_.store.read([&](Tx& tx) {
-    const auto games = load_mini_games(tx);
-    const MiniGame* g = find_mini_game(games, mini_game);
-    if (!g) throw ApiError(400, msg::bad_mini_game);
-    (void)user;
-    return question_models(*g, difficulty, fresh_seed(), std::clamp(count, 1, s_.max_practice_questions), 1);
-  });
+  const auto games = app_.store.read([&](Tx& tx) { return catalogue(tx); });
+  const MiniGame* g = find_mini_game(*games, mini_game);
+  if (!g) throw DomainError(ErrorKind::invalid, msg::bad_mini_game);
+  const int n = std::clamp(count, 1, s_.max_practice_questions);
+  auto questions = question_models(*g, difficulty, fresh_seed(), n, 1);
+  app_.store.write_shared([&](Tx& tx) { serve(tx, user, PlayKind::Practice, g->id, g->id, n, app_.now()); });
+  return questions;
 }
 
 void Matches::ensure_bots() {
@@ -941,8 +1004,8 @@ void Matches::ensure_bots() {
   });
 }
 
-json Matches::set_time(std::int64_t user, std::int64_t game, std::int64_t set_id, const std::string& token,
-                       bool help_freeze, bool help_wrong) {
+SetTimeResult Matches::set_time(std::int64_t user, std::int64_t game, std::int64_t set_id,
+                                const std::string& token, bool help_freeze, bool help_wrong) {
   return app_.store.write([&](Tx& tx) {
     MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
     auto m = need_match(tx, game, user);
@@ -950,26 +1013,44 @@ json Matches::set_time(std::int64_t user, std::int64_t game, std::int64_t set_id
     SetRow* found = nullptr;
     for (auto& st : m.sets)
       if (st.id == set_id) found = &st;
-    if (!found) throw ApiError(404, msg::no_set);
+    if (!found) throw DomainError(ErrorKind::not_found, msg::no_set);
     SetRow st = *found;
     const bool retry = st.done[side] && st.retry[side] == 1;
-    if (m.finished || (st.done[side] && !retry)) throw ApiError(409, msg::recorded);
+    if (m.finished || (st.done[side] && !retry)) throw DomainError(ErrorKind::conflict, msg::recorded);
     if (retry && st.done[1 - side]) {
       // The rival completed the set before the restart was recorded: the restart is void and repaid.
       st.retry[side] = 2;
       ops.save_set(st);
       earn(tx, app_, user, app_.opts.economy.integer("cost_try_again"), "try_again_refund",
            std::to_string(st.id));
-      throw ApiError(409, msg::recorded);
+      throw DomainError(ErrorKind::conflict, msg::recorded);
     }
     if (!retry) {
       const auto t = need_turn(m, user);
-      if (t.index != st.number - 1) throw ApiError(400, msg::not_your_turn);
+      if (t.index != st.number - 1) throw DomainError(ErrorKind::invalid, msg::not_your_turn);
     }
-    if (st.mini_game_id == 0) throw ApiError(400, msg::bad_mini_game);
+    if (st.mini_game_id == 0) throw DomainError(ErrorKind::invalid, msg::bad_mini_game);
     const auto value = verify_time_token(token, std::to_string(set_id));
     const double limit = st.scoring == Scoring::Time ? s_.max_time_value : s_.max_count_value;
-    if (!value || *value > limit) throw ApiError(400, msg::bad_token);
+    if (!value || *value > limit) throw DomainError(ErrorKind::invalid, msg::bad_token);
+    // The value is judged against the questions this player was handed for
+    // the play; a refused value records nothing, costs nothing and spends
+    // the serving, so the player fetches the questions again to play.
+    const auto kind = retry ? PlayKind::Restart : PlayKind::Set;
+    const MiniGame* g = find_mini_game(ops.games(), st.mini_game_id);
+    const auto served = newest_serving(tx, user, kind, st.id);
+    std::optional<Implausible> why;
+    if (!served || !g || served->mini_game_id != st.mini_game_id) {
+      why = Implausible::not_served;
+    } else {
+      why = judge_play({*value, st.scoring, g->name, served->questions, g->wrong_delay, g->answering_time,
+                        served->served_at, app_.now()});
+    }
+    if (served) spend_serving(tx, user, kind, st.id, *served);
+    if (why) {
+      refuse_record(tx, user, kind, st.id, *value, *why, app_.now());
+      return SetTimeResult{why, false};
+    }
     const auto& eco = app_.opts.economy;
     // The helps were used in the play already and the game takes their price
     // as the play ends: the play is recorded whatever the balance, and a help
@@ -983,7 +1064,7 @@ json Matches::set_time(std::int64_t user, std::int64_t game, std::int64_t set_id
     charge(help_wrong, "cost_help_decrease_wrong_time", "help_wrong_time");
     ops.record(m, st, side, *value);
     const bool can_retry = !m.finished && !st.done[1 - side] && st.retry[side] == 0;
-    return json{{"status", "ok"}, {"can_try_again", can_retry}};
+    return SetTimeResult{std::nullopt, can_retry};
   });
 }
 
@@ -997,12 +1078,12 @@ json Matches::try_again(std::int64_t user, std::int64_t set_id) {
       if (x.id == set_id) st = x;
     // One restart per set, bought after playing it and before the rival has.
     if (m.finished || !st.done[side] || st.done[1 - side] || st.retry[side] != 0)
-      throw ApiError(400, msg::no_retry);
+      throw DomainError(ErrorKind::invalid, msg::no_retry);
     const auto balance =
         pay(tx, app_, user, app_.opts.economy.integer("cost_try_again"), "try_again", std::to_string(st.id));
     st.retry[side] = 1;
     ops.save_set(st);
-    return iq_model("ok", msg::retry_ok, balance);
+    return done_model(msg::retry_ok, balance);
   });
 }
 
@@ -1010,7 +1091,7 @@ json Matches::reaction(std::int64_t user, std::int64_t set_id, const std::string
   const bool valid =
       !emoji.empty() && emoji.size() <= 16 &&
       std::all_of(emoji.begin(), emoji.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
-  if (!valid) throw ApiError(400, msg::bad_reaction);
+  if (!valid) throw DomainError(ErrorKind::invalid, msg::bad_reaction);
   return app_.store.write([&](Tx& tx) {
     MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
     auto m = need_match(tx, set_match_id(tx, set_id), user);
@@ -1018,7 +1099,7 @@ json Matches::reaction(std::int64_t user, std::int64_t set_id, const std::string
     SetRow st;
     for (const auto& x : m.sets)
       if (x.id == set_id) st = x;
-    if (!st.done[0] && !st.done[1]) throw ApiError(400, msg::not_played);
+    if (!st.done[0] && !st.done[1]) throw DomainError(ErrorKind::invalid, msg::not_played);
     st.reaction[side] = emoji == "0" ? std::string() : emoji;
     ops.save_set(st);
     return json{{"first_player", st.reaction[0]}, {"second_player", st.reaction[1]}};
@@ -1030,13 +1111,14 @@ json Matches::see_rival_time(std::int64_t user, std::int64_t game) {
     MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
     auto m = need_match(tx, game, user);
     const int side = idx(side_in(m, user));
-    if (m.finished) throw ApiError(400, msg::finished);
+    if (m.finished) throw DomainError(ErrorKind::invalid, msg::finished);
     auto me = load_player(tx, app_, user);
-    if (me->level < app_.opts.economy.integer("rival_time_level")) throw ApiError(400, msg::low_level);
+    if (me->level < app_.opts.economy.integer("rival_time_level"))
+      throw DomainError(ErrorKind::invalid, msg::low_level);
     SetRow* hidden = nullptr;
     for (auto& st : m.sets)
       if (!hidden && st.done[1 - side] && !st.done[side] && !st.see[side]) hidden = &st;
-    if (!hidden) throw ApiError(400, msg::no_hidden);
+    if (!hidden) throw DomainError(ErrorKind::invalid, msg::no_hidden);
     pay(tx, app_, user, app_.opts.economy.integer("cost_rival_time"), "see_rival_time",
         std::to_string(hidden->id));
     hidden->see[side] = true;
@@ -1049,13 +1131,14 @@ json Matches::double_coin(std::int64_t user, std::int64_t game) {
   return app_.store.write([&](Tx& tx) {
     auto m = need_match(tx, game, user);
     const int side = idx(side_in(m, user));
-    if (!m.finished || m.coin_reward[side] <= 0 || m.doubled[side]) throw ApiError(400, msg::no_double);
+    if (!m.finished || m.coin_reward[side] <= 0 || m.doubled[side])
+      throw DomainError(ErrorKind::invalid, msg::no_double);
     const char* col = side == 0 ? "first_double" : "second_double";
     if (tx.exec(std::string("UPDATE matches SET ") + col + " = 1 WHERE id = ? AND " + col + " = 0", {m.id}) !=
         1)
-      throw ApiError(400, msg::no_double);
+      throw DomainError(ErrorKind::invalid, msg::no_double);
     earn(tx, app_, user, m.coin_reward[side], "double_coin", std::to_string(m.id));
-    return iq_model("ok", msg::doubled, m.coin_reward[side]);
+    return done_model(msg::doubled, m.coin_reward[side]);
   });
 }
 

@@ -12,11 +12,18 @@
 
 #include "server/app/app.hpp"
 #include "server/game/match_settings.hpp"
+#include "server/game/play_checks.hpp"
 #include "server/game/players.hpp"
 
 namespace norvane::server::game {
 
 class League;
+
+// What became of a recorded set value.
+struct SetTimeResult {
+  std::optional<Implausible> refused;  // set: nothing was recorded, for this reason
+  bool can_try_again = false;
+};
 
 class Matches {
  public:
@@ -42,8 +49,8 @@ class Matches {
   nlohmann::json practice_questions(std::int64_t user, const std::string& mini_game, int count,
                                     int difficulty);
 
-  nlohmann::json set_time(std::int64_t user, std::int64_t game, std::int64_t set_id, const std::string& token,
-                          bool help_freeze, bool help_wrong);
+  SetTimeResult set_time(std::int64_t user, std::int64_t game, std::int64_t set_id, const std::string& token,
+                         bool help_freeze, bool help_wrong);
   nlohmann::json try_again(std::int64_t user, std::int64_t set_id);
   nlohmann::json reaction(std::int64_t user, std::int64_t set_id, const std::string& emoji);
   nlohmann::json see_rival_time(std::int64_t user, std::int64_t game);
