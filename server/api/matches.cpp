@@ -168,7 +168,7 @@ void setup(Router& r, App& app) {
     // A limit beyond the most a play may ask for is cut down to it; a first
     // question id of 0 comes from plays with no set behind them.
     const int limit = static_cast<int>(std::clamp<std::int64_t>(
-        ctx.opt_int("limit", 1, INT64_MAX).value_or(10), 1, a.settings.max_practice_questions));
+        ctx.opt_int("limit", INT64_MIN, INT64_MAX).value_or(10), 1, a.settings.max_practice_questions));
     const auto first =
         ctx.opt_int("first_question_id", 0, INT32_MAX - questions::kMaxQuestionCount).value_or(1);
     ctx.json(json(questions::generate_rps(game::fresh_seed(), limit, static_cast<int>(first))));

@@ -33,14 +33,17 @@ double min_seconds_per_answer(std::string_view mini_game) {
   return 0.15;  // a mini-game added later: the quickest of the table
 }
 
+// Values travel as decimal texts: a bound met exactly is met.
+constexpr double kEpsilon = 1e-6;
+
 std::optional<Implausible> judge_play(const PlayToJudge& p, const PlayLimits& limits) {
   const double per_answer = min_seconds_per_answer(p.mini_game);
   const double elapsed = static_cast<double>(std::max<std::int64_t>(0, p.now - p.served_at));
   if (p.scoring == Scoring::Time) {
     if (p.value <= 0) return Implausible::zero_time;
-    if (p.value < per_answer * p.questions) return Implausible::too_fast;
+    if (p.value + kEpsilon < per_answer * p.questions) return Implausible::too_fast;
     const double penalties = p.wrong_delay * limits.wrong_per_question * p.questions;
-    if (p.value > elapsed + penalties + limits.slack_seconds) return Implausible::too_slow;
+    if (p.value > elapsed + penalties + limits.slack_seconds + kEpsilon) return Implausible::too_slow;
     return std::nullopt;
   }
   // A count of right answers: 0 is a play nobody answered.
@@ -49,7 +52,7 @@ std::optional<Implausible> judge_play(const PlayToJudge& p, const PlayLimits& li
   // Each right answer takes its time, and the count-down bounds them all.
   const double window = std::min(elapsed + limits.slack_seconds,
                                  p.answering_time > 0 ? p.answering_time : elapsed + limits.slack_seconds);
-  if (p.value * per_answer > window) return Implausible::too_fast;
+  if (p.value * per_answer > window + kEpsilon) return Implausible::too_fast;
   return std::nullopt;
 }
 
