@@ -13,6 +13,7 @@
 #include "server/api/domain_reply.hpp"
 #include "server/game/extras.hpp"
 #include "server/game/league.hpp"
+#include "server/game/ranks.hpp"
 #include "server/http/router.hpp"
 #include "server/questions/questions.h"
 
@@ -73,6 +74,7 @@ struct Area {
     guarded("matches", [&] { matches.background(); });
     guarded("league", [&] { league.rollover(); });
     guarded("challenges", [&] { extras.challenges_background(); });
+    guarded("ranks", [&] { app.store.write([](Tx& tx) { game::fold_score_moves(tx); }); });
   }
 };
 

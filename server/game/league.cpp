@@ -4,6 +4,7 @@
 
 #include "server/game/accounts.hpp"
 #include "server/game/calendar_rules.hpp"
+#include "server/game/ranks.hpp"
 
 namespace norvane::server::game {
 
@@ -113,14 +114,19 @@ json League::ranking(std::int64_t user, bool weekly) {
         p.emplace_back(ids[i]);
         const auto row =
             tx.one("SELECT " + b.score + ", " + b.at + " FROM " + b.from + " AND " + b.id + " = ?", p);
-        Params ahead = b.params;
-        std::string extra;
-        if (row) {
-          extra = " AND " + b.better();
-          ahead.insert(ahead.end(), {row->f64(0), row->f64(0), row->i64(1), row->i64(1), ids[i]});
-        }
-        out[i]["score"] = row ? row->f64(0) : 0.0;
-        out[i]["rank"] = tx.one("SELECT COUNT(*) FROM " + b.from + extra, ahead)->i64(0) + 1;
+        // Those with more score come from the counts per score; of those
+        // with the same score, the ones who reached it first are counted.
+        const double score = row ? row->f64(0) : 0.0;
+        std::int64_t ahead = players_above(tx, week.start, score);
+        if (row)
+          ahead +=
+              tx.one(
+                    "SELECT COUNT(*) FROM league_scores WHERE week_start = ? AND score = ? AND (reached_at "
+                    "< ? OR (reached_at = ? AND user_id < ?))",
+                    {week.start, score, row->i64(1), row->i64(1), ids[i]})
+                  ->i64(0);
+        out[i]["score"] = score;
+        out[i]["rank"] = ahead + 1;
       }
       return out;
     };

@@ -1,5 +1,7 @@
 // Tables of the match side: matches and their sets, push messages, the weekly
 // league, challenges, practice records and the store's once-only claims.
+#include <string>
+
 #include "server/store/migrations.hpp"
 
 namespace norvane::server {
@@ -170,6 +172,38 @@ ALTER TABLE challenges ADD COLUMN questions BIGINT NOT NULL DEFAULT 0;
 ALTER TABLE challenges ADD COLUMN difficulty BIGINT NOT NULL DEFAULT 1
 )SQL",
                                                      nullptr});
+
+// A league week's scores are counted as a board of its own, under the week's
+// start (see the players-per-score counts of the accounts side).
+void add_league_rank_triggers(Tx& tx) {
+  if (tx.dialect() == Dialect::Sqlite) {
+    tx.exec(
+        "CREATE TRIGGER league_score_in AFTER INSERT ON league_scores BEGIN INSERT INTO score_moves (board, "
+        "score, delta) SELECT NEW.week_start, NEW.score, 1 WHERE NEW.score <> 0; END");
+    tx.exec(
+        "CREATE TRIGGER league_score_out AFTER DELETE ON league_scores BEGIN INSERT INTO score_moves (board, "
+        "score, delta) SELECT OLD.week_start, OLD.score, -1 WHERE OLD.score <> 0; END");
+    tx.exec(
+        "CREATE TRIGGER league_score_move AFTER UPDATE OF score ON league_scores WHEN OLD.score <> NEW.score "
+        "BEGIN INSERT INTO score_moves (board, score, delta) SELECT OLD.week_start, OLD.score, -1 WHERE "
+        "OLD.score <> 0; INSERT INTO score_moves (board, score, delta) SELECT NEW.week_start, NEW.score, 1 "
+        "WHERE NEW.score <> 0; END");
+  } else {
+    tx.exec(
+        "CREATE TRIGGER league_score_moves AFTER INSERT OR DELETE OR UPDATE OF score ON league_scores FOR "
+        "EACH "
+        "ROW EXECUTE FUNCTION norvane_score_moves()");
+  }
+  tx.exec(
+      "INSERT INTO score_counts (board, score, n) SELECT week_start, score, COUNT(*) FROM league_scores "
+      "WHERE "
+      "score <> 0 GROUP BY week_start, score");
+}
+
+const bool registered_league_ranks = register_migration(
+    {103, "players per league score",
+     "CREATE INDEX league_scores_order ON league_scores (week_start, score DESC, reached_at, user_id)",
+     &add_league_rank_triggers});
 
 }  // namespace
 }  // namespace norvane::server
