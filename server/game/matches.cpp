@@ -48,10 +48,12 @@ inline constexpr const char* cannot_cancel = "این بازی دیگر قابل 
 inline constexpr const char* bad_reaction = "واکنش نامعتبر است.";
 inline constexpr const char* not_played = "هنوز کسی این دست را بازی نکرده است.";
 inline constexpr const char* rival_inbox_full =
-    "این کاربر درخواست‌های بازی جواب‌نداده زیادی دارد. کمی بعد دوباره امتحان "
+    "این کاربر درخواست‌های بازی جواب‌نداده زیادی دارد. کمی بعد دوباره "
+    "امتحان "
     "کن.";
 inline constexpr const char* own_invites_full =
-    "درخواست‌های بازی دوستانه جواب‌نداده‌ات زیاد است. صبر کن تا جواب "
+    "درخواست‌های بازی دوستانه جواب‌نداده‌ات زیاد است. صبر کن تا "
+    "جواب "
     "بدهند.";
 inline constexpr const char* invite = "درخواست بازی دوستانه از طرف ";
 inline constexpr const char* your_turn = "نوبت توئه! حریفت بازیش رو کرد.";
@@ -871,15 +873,9 @@ json Matches::change_suggestions(std::int64_t user, std::int64_t game, const std
 
 json Matches::start_set(std::int64_t user, std::int64_t game, std::optional<std::int64_t> mini_game,
                         bool multistage) {
-  // The second player of a set only reads it: its mini-game was chosen already.
-  auto fixed = app_.store.read([&](Tx& tx) {
-    MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
-    auto m = need_match(tx, game, user, false);
-    const auto t = need_turn(m, user);
-    const SetRow& st = m.sets[static_cast<std::size_t>(t.index)];
-    return st.mini_game_id == 0 ? json(nullptr) : ops.set_json(m, st, idx(t.side), coin_balance(tx, user));
-  });
-  if (!fixed.is_null()) return fixed;
+  // Starting opens the play: its questions are served from here on, and the
+  // recorded value is judged against this moment. The starter also fixes the
+  // mini-game; the second player plays the one chosen.
   return app_.store.write([&](Tx& tx) {
     MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
     auto m = need_match(tx, game, user);
@@ -908,6 +904,8 @@ json Matches::start_set(std::int64_t user, std::int64_t game, std::optional<std:
       ops.fix_mini_game(st, chosen);
       ops.save_set(st);
     }
+    if (const MiniGame* g = find_mini_game(ops.games(), st.mini_game_id))
+      serve(tx, user, PlayKind::Set, st.id, g->id, g->question_number, app_.now());
     const auto coin = coin_balance(tx, user);
     return ops.set_json(m, st, idx(t.side), coin);
   });
@@ -923,12 +921,7 @@ json question_models(const MiniGame& g, int difficulty, std::uint64_t seed, int 
 }  // namespace
 
 json Matches::set_questions(std::int64_t user, std::int64_t set_id, const std::string& mini_game) {
-  struct Handed {
-    json questions;
-    std::int64_t mini_game_id = 0;
-    int count = 0;
-  };
-  auto handed = app_.store.read([&](Tx& tx) -> Handed {
+  return app_.store.read([&](Tx& tx) {
     MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
     auto m = need_match(tx, set_match_id(tx, set_id), user, false);
     // Only the player on turn sees a set's questions: the rival cannot study
@@ -940,16 +933,11 @@ json Matches::set_questions(std::int64_t user, std::int64_t set_id, const std::s
       const MiniGame* g = find_mini_game(ops.games(), st.mini_game_id);
       if (!g || (!mini_game.empty() && g->name != mini_game))
         throw DomainError(ErrorKind::invalid, msg::bad_mini_game);
-      return Handed{question_models(*g, st.difficulty, static_cast<std::uint64_t>(st.seed),
-                                    g->question_number, first_question_id(st.id)),
-                    g->id, g->question_number};
+      return question_models(*g, st.difficulty, static_cast<std::uint64_t>(st.seed), g->question_number,
+                             first_question_id(st.id));
     }
     throw DomainError(ErrorKind::not_found, msg::no_set);
   });
-  // The serving is what the record is judged against.
-  app_.store.write_shared(
-      [&](Tx& tx) { serve(tx, user, PlayKind::Set, set_id, handed.mini_game_id, handed.count, app_.now()); });
-  return std::move(handed.questions);
 }
 
 json Matches::retry_questions(std::int64_t user, const std::string& mini_game) {
@@ -1033,9 +1021,9 @@ SetTimeResult Matches::set_time(std::int64_t user, std::int64_t game, std::int64
     const auto value = verify_time_token(token, std::to_string(set_id));
     const double limit = st.scoring == Scoring::Time ? s_.max_time_value : s_.max_count_value;
     if (!value || *value > limit) throw DomainError(ErrorKind::invalid, msg::bad_token);
-    // The value is judged against the questions this player was handed for
-    // the play; a refused value records nothing, costs nothing and spends
-    // the serving, so the player fetches the questions again to play.
+    // The value is judged against the play this player opened (the set's
+    // start, or a restart's questions); a refused value records nothing,
+    // costs nothing and spends the opening, so the player starts again.
     const auto kind = retry ? PlayKind::Restart : PlayKind::Set;
     const MiniGame* g = find_mini_game(ops.games(), st.mini_game_id);
     const auto served = newest_serving(tx, user, kind, st.id);

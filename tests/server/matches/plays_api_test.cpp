@@ -63,29 +63,24 @@ NORVANE_BOTH_BACKENDS(Plays);
 TEST_P(Plays, ImpossibleSetValuesAreRefusedAndRecordNothing) {
   struct Case {
     const char* what;
-    bool fetch;         // the play fetched its questions
-    std::int64_t wait;  // seconds between fetching and recording
+    std::int64_t wait;  // seconds between starting the set and recording
     double value;
     int status;
     const char* reason;  // "" when recorded
   };
   const Case cases[] = {
-      {"a play the server can believe", true, 0, 12.5, 200, ""},
-      {"a time of zero", true, 0, 0, 409, "a time of zero"},
-      {"faster than six answers can be given", true, 0, 2.0, 409,
-       "faster than the quickest possible answers"},
-      {"slower than the time since serving", true, 0, 600, 409,
+      {"a play the server can believe", 0, 12.5, 200, ""},
+      {"a time of zero", 0, 0, 409, "a time of zero"},
+      {"faster than six answers can be given", 0, 2.0, 409, "faster than the quickest possible answers"},
+      {"slower than the time since serving", 0, 600, 409,
        "longer than the time since the questions were served"},
-      {"a long play that did take that long", true, 600, 600, 200, ""},
-      {"no questions were fetched", false, 0, 12.5, 409, "no questions served for it, or recorded already"},
+      {"a long play that did take that long", 600, 600, 200, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const auto p = new_player(*srv, 500);
     const auto o = open_set(p);
-    if (c.fetch) {
-      ASSERT_EQ(fetch_set_questions(*srv, p, o.set), 200);
-    }
+    ASSERT_EQ(fetch_set_questions(*srv, p, o.set), 200);
     srv->clock().advance(c.wait);
     // A refused play charges no help either.
     const auto coins = srv->coins(p.token);
@@ -105,19 +100,20 @@ TEST_P(Plays, ImpossibleSetValuesAreRefusedAndRecordNothing) {
   }
 }
 
-TEST_P(Plays, ARefusedPlaySpendsItsServingAndThePlayerPlaysAgain) {
+TEST_P(Plays, ARefusedPlaySpendsItsOpeningAndThePlayerStartsAgain) {
   const auto p = new_player(*srv);
   const auto o = open_set(p);
   ASSERT_EQ(fetch_set_questions(*srv, p, o.set), 200);
   EXPECT_EQ(set_time(p, o, 1.0).status, 409);
-  // The same serving once more, now with a believable value: still refused.
+  // The same play once more, now with a believable value: still refused.
   EXPECT_EQ(set_time(p, o, 12.0).status, 409);
-  // Fetching the questions again serves a new play.
-  ASSERT_EQ(fetch_set_questions(*srv, p, o.set), 200);
+  // Starting the set again opens a new play.
+  ASSERT_EQ(srv->put("/competition/start/", {{"game_id", std::to_string(o.game)}}, p.token).status, 200);
   const auto r = set_time(p, o, 12.0);
   ASSERT_EQ(r.status, 200) << r.raw;
   EXPECT_EQ(game_of(*srv, p, o.game).at("sets")[0].at("first_player_time"), 12.0);
-  EXPECT_EQ(refusals(p.id).size(), 2u);
+  EXPECT_EQ(refusals(p.id), (std::vector<std::string>{"faster than the quickest possible answers",
+                                                      "no questions served for it, or recorded already"}));
 }
 
 TEST_P(Plays, ARestartIsJudgedAgainstItsOwnQuestions) {
