@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "server/api/domain_reply.hpp"
+#include "server/api/match_views.hpp"
 #include "server/game/extras.hpp"
 #include "server/game/league.hpp"
 #include "server/game/ranks.hpp"
@@ -27,6 +28,8 @@ using game::MatchSettings;
 using nlohmann::json;
 
 constexpr const char* kUnknownAction = "درخواست نامعتبر است.";
+constexpr const char* kRetryOk = "می‌توانی این دست را دوباره بازی کنی.";
+constexpr const char* kDoubled = "سکه‌های جایزه دو برابر شد.";
 // A refused set value: the client takes a 409 as "recorded before" and goes
 // back to the match, where the set is still to play.
 constexpr const char* kRefusedPlay = "این نتیجه پذیرفته نشد. دست را دوباره بازی کن.";
@@ -97,41 +100,43 @@ void setup(Router& r, App& app) {
 
   route("GET", "/competition/game-handler/", [](Area& a, Ctx& ctx) {
     const auto action = ctx.field("action").value_or("");
-    if (action == "get_user_games") return ctx.json(a.matches.user_games(ctx.user_id));
+    if (action == "get_user_games") return ctx.json(api::lists_json(a.matches.user_games(ctx.user_id)));
     if (action == "get_game_details")
-      return ctx.json(a.matches.game_details(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX)));
+      return ctx.json(
+          api::match_json(a.matches.game_details(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX))));
     if (action == "start_game")
-      return ctx.json(a.matches.start_game(ctx.user_id, flag(ctx, "extra_game"),
-                                           flag(ctx, "extra_with_video"),
-                                           ctx.opt_int("rival_user_id", 1, INT64_MAX)));
+      return ctx.json(api::match_json(a.matches.start_game(ctx.user_id, flag(ctx, "extra_game"),
+                                                           flag(ctx, "extra_with_video"),
+                                                           ctx.opt_int("rival_user_id", 1, INT64_MAX))));
     throw ApiError(400, kUnknownAction);
   });
   route("GET", "/competition/cancel_friendly_game/", [](Area& a, Ctx& ctx) {
-    ctx.json(a.matches.cancel_friendly(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX)));
+    ctx.json(api::lists_json(a.matches.cancel_friendly(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX))));
   });
   route("GET", "/competition/choose/", [](Area& a, Ctx& ctx) {
     const auto game = ctx.need_int("game_id", 1, INT64_MAX);
     if (ctx.field("method").value_or("") == "random_multistage")
-      return ctx.json(a.matches.choose_multistage(ctx.user_id, game));
-    ctx.json(a.matches.choose(ctx.user_id, game));
+      return ctx.json(api::suggestions_json(a.matches.choose_multistage(ctx.user_id, game)));
+    ctx.json(api::choice_json(a.matches.choose(ctx.user_id, game)));
   });
   route("PUT", "/competition/choose/", [](Area& a, Ctx& ctx) {
-    ctx.json(a.matches.change_suggestions(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX),
-                                          ctx.need("change_method")));
+    ctx.json(api::suggestions_json(a.matches.change_suggestions(
+        ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX), ctx.need("change_method"))));
   });
   route("PUT", "/competition/start/", [](Area& a, Ctx& ctx) {
-    ctx.json(a.matches.start_set(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX),
-                                 ctx.opt_int("mini_game_id", 1, INT64_MAX),
-                                 ctx.field("method").value_or("") == "random_multistage"));
+    ctx.json(api::set_json(a.matches.start_set(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX),
+                                               ctx.opt_int("mini_game_id", 1, INT64_MAX),
+                                               ctx.field("method").value_or("") == "random_multistage")));
   });
   route("POST", "/competition/create_reaction/", [](Area& a, Ctx& ctx) {
-    ctx.json(a.matches.reaction(ctx.user_id, ctx.need_int("set_id", 1, INT64_MAX), ctx.need("emoji_id")));
+    ctx.json(api::reactions_json(
+        a.matches.reaction(ctx.user_id, ctx.need_int("set_id", 1, INT64_MAX), ctx.need("emoji_id"))));
   });
   route("PUT", "/competition/see_rival_time/", [](Area& a, Ctx& ctx) {
-    ctx.json(a.matches.see_rival_time(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX)));
+    ctx.json(api::match_json(a.matches.see_rival_time(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX))));
   });
   route("PUT", "/competition/catch_double_coin/", [](Area& a, Ctx& ctx) {
-    ctx.json(a.matches.double_coin(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX)));
+    ctx.iq("ok", kDoubled, a.matches.double_coin(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX)));
   });
   route("GET", "/competition/set-handler/", [](Area& a, Ctx& ctx) {
     if (ctx.field("action").value_or("") != "set_time") throw ApiError(400, kUnknownAction);
@@ -142,7 +147,7 @@ void setup(Router& r, App& app) {
     ctx.json(json{{"status", "ok"}, {"can_try_again", r.can_try_again}});
   });
   route("PUT", "/competition/try_again/", [](Area& a, Ctx& ctx) {
-    ctx.json(a.matches.try_again(ctx.user_id, ctx.need_int("set_id", 1, INT64_MAX)));
+    ctx.iq("ok", kRetryOk, a.matches.try_again(ctx.user_id, ctx.need_int("set_id", 1, INT64_MAX)));
   });
 
   route("GET", "/minigame/get_question/", [](Area& a, Ctx& ctx) {
@@ -195,7 +200,8 @@ void setup(Router& r, App& app) {
         [](Area& a, Ctx& ctx) { ctx.json(a.extras.daily_prize(ctx.user_id)); });
 
   route("GET", "/api/push/poll/", [](Area& a, Ctx& ctx) {
-    ctx.json(a.matches.push_poll(ctx.user_id, ctx.opt_int("since", 0, INT64_MAX).value_or(0)));
+    ctx.json(
+        api::push_json(a.matches.push_poll(ctx.user_id, ctx.opt_int("since", 0, INT64_MAX).value_or(0))));
   });
 
   app.hooks.every_second = [a] { a->tick(); };
