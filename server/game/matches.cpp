@@ -457,7 +457,7 @@ SetTimeResult Matches::set_time(std::int64_t user, std::int64_t game, std::int64
     // The helps were used in the play already and the game takes their price
     // as the play ends: the play is recorded whatever the balance, and a help
     // is charged when the balance covers it (the client checked it before
-    // offering the help; a reply other than 200 here would read as recorded).
+    // offering the help, and it takes any refusal here for a lost connection).
     auto charge = [&](bool used, const char* cost, const char* reason) {
       const auto price = eco.integer(cost);
       if (used && price > 0) move_coins(tx, user, -price, reason, std::to_string(st.id), app_.now());
