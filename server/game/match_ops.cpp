@@ -127,11 +127,18 @@ GameLists MatchOps::lists(std::int64_t user) {
   for (auto& m : load_matches(tx, std::string(kOfPlayer) + " ORDER BY id DESC",
                               {user, std::int64_t{0}, user, std::int64_t{0}}))
     out.running.push_back(view_of(m, user));
-  for (auto& m : load_matches(tx,
-                              std::string(kOfPlayer) + " ORDER BY finished_at DESC, id DESC LIMIT " +
-                                  std::to_string(std::max(0, s.history_count)),
-                              {user, std::int64_t{1}, user, std::int64_t{1}}))
-    out.finished.push_back(view_of(m, user));
+  // The latest finished ones: the newest of each side through its index by
+  // finishing time, so a long history is never sorted whole.
+  const auto limit = std::to_string(std::max(0, s.history_count));
+  const std::string newest =
+      "id IN (SELECT id FROM (SELECT id FROM matches WHERE first_user = ? AND finished = 1 ORDER BY "
+      "finished_at DESC, id DESC LIMIT " +
+      limit +
+      ") newest_first UNION ALL SELECT id FROM (SELECT id FROM matches WHERE second_user = ? AND finished = "
+      "1 "
+      "ORDER BY finished_at DESC, id DESC LIMIT " +
+      limit + ") newest_second) ORDER BY finished_at DESC, id DESC LIMIT " + limit;
+  for (auto& m : load_matches(tx, newest, {user, user})) out.finished.push_back(view_of(m, user));
   return out;
 }
 

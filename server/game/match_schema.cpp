@@ -205,5 +205,12 @@ const bool registered_league_ranks = register_migration(
      "CREATE INDEX league_scores_order ON league_scores (week_start, score DESC, reached_at, user_id)",
      &add_league_rank_triggers});
 
+// A player's latest finished matches, newest first, without sorting them all.
+const bool registered_history = register_migration(
+    {104, "finished matches by time",
+     "CREATE INDEX matches_first_done ON matches (first_user, finished, finished_at, id); CREATE INDEX "
+     "matches_second_done ON matches (second_user, finished, finished_at, id)",
+     nullptr});
+
 }  // namespace
 }  // namespace norvane::server
