@@ -9,6 +9,7 @@
 #include "server/game/domain_error.hpp"
 #include "server/game/league.hpp"
 #include "server/game/match_push.hpp"
+#include "server/game/servings.hpp"
 
 namespace norvane::server::game {
 
@@ -150,8 +151,22 @@ void MatchOps::after_turn_change(MatchRow& m, std::optional<Side> before) {
   if (t.on_turn && m.with_bot && *t.on_turn == Side::Second) bot_play = now() + s.bot_delay_seconds;
   tx.exec("UPDATE matches SET turn_started_at = ?, bot_play_at = ?, version = version + 1 WHERE id = ?",
           {m.turn_started_at, opt_value(bot_play), m.id});
-  if (t.on_turn && !(m.with_bot && *t.on_turn == Side::Second))
+  if (t.on_turn && !(m.with_bot && *t.on_turn == Side::Second)) {
     push(tx, app, m.user[idx(*t.on_turn)], "turn", m.id, push_text::your_turn);
+    open_second_play(m);
+  }
+}
+
+void MatchOps::open_second_play(const MatchRow& m) {
+  const auto t = turn_state(states(m));
+  if (!t.on_turn || t.current_set > kSetsPerMatch) return;
+  const SetRow& st = m.sets[static_cast<std::size_t>(t.current_set - 1)];
+  const std::int64_t user = m.user[idx(*t.on_turn)];
+  // The starter opens the play by starting the set; for the other player the
+  // mini-game is fixed and the questions are theirs from the moment the turn came.
+  if (user == 0 || set_starter(st.number) == *t.on_turn || st.mini_game_id == 0) return;
+  if (const MiniGame* g = find_mini_game(games(), st.mini_game_id))
+    serve(tx, user, PlayKind::Set, st.id, g->id, g->question_number, now());
 }
 
 void MatchOps::finish(MatchRow& m, std::optional<Side> timed_out) {

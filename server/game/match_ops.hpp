@@ -68,6 +68,8 @@ struct MatchOps {
 
   // Turn changes move the turn clock; a bot on turn plays after its delay.
   void after_turn_change(MatchRow& m, std::optional<Side> before);
+  // Opens the play of the player now on turn when they play a set its starter chose.
+  void open_second_play(const MatchRow& m);
 
   void finish(MatchRow& m, std::optional<Side> timed_out);
 

@@ -49,12 +49,14 @@ inline constexpr const char* cannot_cancel = "این بازی دیگر قابل 
 inline constexpr const char* bad_reaction = "واکنش نامعتبر است.";
 inline constexpr const char* not_played = "هنوز کسی این دست را بازی نکرده است.";
 inline constexpr const char* rival_inbox_full =
-    "این کاربر درخواست‌های بازی جواب‌نداده زیادی دارد. کمی بعد "
+    "این کاربر درخواست‌های بازی جواب‌نداده زیادی دارد. کمی "
+    "بعد "
     "دوباره "
     "امتحان "
     "کن.";
 inline constexpr const char* own_invites_full =
-    "درخواست‌های بازی دوستانه جواب‌نداده‌ات زیاد است. صبر کن "
+    "درخواست‌های بازی دوستانه جواب‌نداده‌ات زیاد است. صبر "
+    "کن "
     "تا "
     "جواب "
     "بدهند.";
@@ -165,8 +167,10 @@ MatchView Matches::start_game(std::int64_t user, bool extra, bool extra_with_vid
           id = wid;
           auto m = load_match(tx, id);
           // When the first player already played set 1 the turn clock starts now.
-          if (m && turn_state(states(*m)).on_turn == Side::Second)
+          if (m && turn_state(states(*m)).on_turn == Side::Second) {
             tx.exec("UPDATE matches SET turn_started_at = ? WHERE id = ?", {now, id});
+            ops.open_second_play(*m);
+          }
           push(tx, app_, m ? m->user[0] : 0, "rival", id, push_text::rival_found);
         }
       }
@@ -302,7 +306,17 @@ SetView Matches::start_set(std::int64_t user, std::int64_t game, std::optional<s
                            bool multistage) {
   // Starting opens the play: its questions are served from here on, and the
   // recorded value is judged against this moment. The starter also fixes the
-  // mini-game; the second player plays the one chosen.
+  // mini-game; the second player plays the one chosen, whose play opened when
+  // the turn came (then starting only reads), or opens now after a refusal.
+  auto opened = app_.store.read([&](Tx& tx) -> std::optional<SetView> {
+    MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
+    auto m = need_match(tx, game, user, false);
+    const auto t = need_turn(m, user);
+    const SetRow& st = m.sets[static_cast<std::size_t>(t.index)];
+    if (st.mini_game_id == 0 || !newest_serving(tx, user, PlayKind::Set, st.id)) return std::nullopt;
+    return ops.set_view(m, st, idx(t.side), coin_balance(tx, user));
+  });
+  if (opened) return std::move(*opened);
   return app_.store.write([&](Tx& tx) {
     MatchOps ops{tx, app_, s_, league_, catalogue(tx)};
     auto m = need_match(tx, game, user);
