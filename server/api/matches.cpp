@@ -15,6 +15,7 @@
 #include "server/game/extras.hpp"
 #include "server/game/league.hpp"
 #include "server/game/ranks.hpp"
+#include "server/game/timed_work.hpp"
 #include "server/http/router.hpp"
 #include "server/questions/questions.h"
 
@@ -67,13 +68,7 @@ struct Area {
     } done{done_second, now};
     // A failure of one piece is logged and never fails the request that
     // happened to run it; the next second tries again.
-    auto guarded = [](const char* what, auto&& fn) {
-      try {
-        fn();
-      } catch (const std::exception& e) {
-        spdlog::error("background work ({}) failed: {}", what, e.what());
-      }
-    };
+    auto guarded = [](const char* what, auto&& fn) { game::run_timed_work(what, fn); };
     guarded("matches", [&] { matches.background(); });
     guarded("league", [&] { league.rollover(); });
     guarded("challenges", [&] { extras.challenges_background(); });

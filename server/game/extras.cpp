@@ -9,6 +9,7 @@
 #include "server/game/players.hpp"
 #include "server/game/servings.hpp"
 #include "server/game/time_token.hpp"
+#include "server/game/timed_work.hpp"
 #include "server/game/wallet.hpp"
 #include "server/questions/questions.h"
 
@@ -284,7 +285,7 @@ json Extras::challenge_card(Tx& tx, std::int64_t challenge, std::int64_t user) {
 }
 
 json Extras::challenge_info(std::int64_t user) {
-  challenges_background();
+  run_timed_work("challenges", [&] { challenges_background(); });
   return app_.store.read([&](Tx& tx) {
     auto c = challenge_json(tx, user);
     if (c.is_null()) throw DomainError(ErrorKind::not_found, msg::no_challenge);
@@ -293,7 +294,7 @@ json Extras::challenge_info(std::int64_t user) {
 }
 
 json Extras::challenge_questions(std::int64_t user, const std::string& mini_game) {
-  challenges_background();
+  run_timed_work("challenges", [&] { challenges_background(); });
   return app_.store.write([&](Tx& tx) {
     const auto now = app_.now();
     const auto games = load_mini_games(tx);

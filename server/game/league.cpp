@@ -5,6 +5,7 @@
 #include "server/game/accounts.hpp"
 #include "server/game/calendar_rules.hpp"
 #include "server/game/ranks.hpp"
+#include "server/game/timed_work.hpp"
 
 namespace norvane::server::game {
 
@@ -76,7 +77,7 @@ struct Board {
 }  // namespace
 
 json League::ranking(std::int64_t user, bool weekly) {
-  rollover();
+  run_timed_work("league", [&] { rollover(); });
   return app_.store.read([&](Tx& tx) {
     const auto now = app_.now();
     const auto week = week_of(now);
@@ -159,7 +160,7 @@ json League::ranking(std::int64_t user, bool weekly) {
 }
 
 json League::history() {
-  rollover();
+  run_timed_work("league", [&] { rollover(); });
   return app_.store.read([&](Tx& tx) {
     json out = json::array();
     for (const auto& r :

@@ -290,6 +290,9 @@ TEST_P(Mends, AFailureOfTheBackgroundWorkDoesNotFailTheRequestThatRanIt) {
   const auto r = srv->get("/api/push/poll/?since=0", p.token);
   EXPECT_EQ(r.status, 200) << r.raw;
   EXPECT_EQ(srv->get("/competition/game-handler/?action=start_game", p.token).status, 200);
+  // The board settles ended weeks on its way too.
+  const auto board = srv->get("/user_management/ranking_list/?weekly", p.token);
+  EXPECT_EQ(board.status, 200) << board.raw;
 }
 
 TEST_P(Mends, TheQuizQuestionsTakeAFirstIdOfZeroAndCutALongLimit) {
