@@ -15,6 +15,7 @@
 #include "server/game/extras.hpp"
 #include "server/game/league.hpp"
 #include "server/game/ranks.hpp"
+#include "server/game/servings.hpp"
 #include "server/game/timed_work.hpp"
 #include "server/http/router.hpp"
 #include "server/questions/questions.h"
@@ -73,6 +74,8 @@ struct Area {
     guarded("league", [&] { league.rollover(); });
     guarded("challenges", [&] { extras.challenges_background(); });
     guarded("ranks", [&] { app.store.write([](Tx& tx) { game::fold_score_moves(tx); }); });
+    if (now % 60 == 0)
+      guarded("servings", [&] { app.store.write([&](Tx& tx) { game::trim_servings(tx, now); }); });
   }
 };
 

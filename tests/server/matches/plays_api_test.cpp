@@ -216,6 +216,23 @@ TEST_P(Plays, PracticeAndChallengeRecordsAreJudgedAndRefusalsShowTheStandingBoar
   EXPECT_EQ(refusals(a.id), std::vector<std::string>{"faster than the quickest possible answers"});
 }
 
+TEST_P(Plays, PracticeQuestionsLeftUnrecordedForTwoDaysAreDropped) {
+  const auto p = new_player(*srv);
+  ASSERT_EQ(
+      srv->get("/minigame/get_question/?mini_game=Spider&count=6&question_mode=Exercise&difficulty_level=Easy"
+               "&try_again=False",
+               p.token)
+          .status,
+      200);
+  srv->clock().advance(3 * 86400);  // still on a whole minute, when the old ones are dropped
+  const auto r = srv->post(
+      "/minigame/add_exercise_record/",
+      {{"token", token_for(11, std::to_string(kSpider))}, {"mini_game", std::to_string(kSpider)}}, p.token);
+  ASSERT_EQ(r.status, 200) << r.raw;
+  EXPECT_EQ(r.body.back(), json::parse(R"({"time": 0, "place": 0})"));
+  EXPECT_EQ(refusals(p.id), std::vector<std::string>{"no questions served for it, or recorded already"});
+}
+
 TEST_P(Plays, TheAveragesOfAPlayerMoveOnlyOnceBothHavePlayedTheSet) {
   const auto a = new_player(*srv), b = new_player(*srv);
   auto plays = [&](const Player& p) {
