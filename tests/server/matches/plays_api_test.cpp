@@ -4,6 +4,7 @@
 // match side: invitation caps, the averages of the personal page, the daily
 // prize without coins, failing background work, the quiz question limits and
 // balances under parallel paid requests.
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -26,10 +27,11 @@ class Plays : public BackendTest {
     std::int64_t set = 0;
   };
   // A new match whose set 1 the player starts with Spider: an invitation from
-  // a new player, so no random pairing joins the matches of other cases.
-  OpenSet open_set(const Player& p) {
+  // a new player (the host, or `host` when given), so no random pairing joins
+  // the matches of other cases.
+  OpenSet open_set(const Player& p, std::optional<Player> inviter = std::nullopt) {
     OpenSet o;
-    const auto host = new_player(*srv);
+    const auto host = inviter ? *inviter : new_player(*srv);
     o.game = srv->get("/competition/game-handler/?action=start_game&rival_user_id=" + std::to_string(p.id),
                       host.token)
                  .body.at("game_id");
@@ -114,6 +116,21 @@ TEST_P(Plays, ARefusedPlaySpendsItsOpeningAndThePlayerStartsAgain) {
   EXPECT_EQ(game_of(*srv, p, o.game).at("sets")[0].at("first_player_time"), 12.0);
   EXPECT_EQ(refusals(p.id), (std::vector<std::string>{"faster than the quickest possible answers",
                                                       "no questions served for it, or recorded already"}));
+}
+
+TEST_P(Plays, TheSecondPlayersPlayOpensWhenTheTurnComes) {
+  const auto first = new_player(*srv), second = new_player(*srv);
+  const auto o = open_set(first, second);
+  ASSERT_EQ(fetch_set_questions(*srv, first, o.set), 200);
+  ASSERT_EQ(set_time(first, o, 12.0).status, 200);
+  // The turn came to the second player with the mini-game fixed: their play is open.
+  EXPECT_EQ(set_time(second, o, 1.0).status, 409);   // too fast: spent
+  EXPECT_EQ(set_time(second, o, 12.0).status, 409);  // nothing open any more
+  ASSERT_EQ(srv->put("/competition/start/", {{"game_id", std::to_string(o.game)}}, second.token).status, 200);
+  ASSERT_EQ(set_time(second, o, 13.0).status, 200);
+  const auto set = game_of(*srv, second, o.game).at("sets")[0];
+  EXPECT_EQ(set.at("first_player_time"), 12.0);
+  EXPECT_EQ(set.at("second_player_time"), 13.0);
 }
 
 TEST_P(Plays, ARestartIsJudgedAgainstItsOwnQuestions) {
