@@ -103,4 +103,18 @@ json push_json(const std::vector<game::PushMessage>& messages) {
   return out;
 }
 
+json record_json(const game::Record& r) {
+  return json{{"time", r.time}, {"place", r.place}};
+}
+
+json records_json(const std::vector<game::Record>& records) {
+  json out = json::array();
+  for (const auto& r : records) out.push_back(record_json(r));
+  return out;
+}
+
+json prize_json(const char* description, const std::string& prize) {
+  return json{{"status", "ok"}, {"description", description}, {"prize", prize}};
+}
+
 }  // namespace norvane::server::api

@@ -30,6 +30,8 @@ using game::MatchSettings;
 using nlohmann::json;
 
 constexpr const char* kUnknownAction = "درخواست نامعتبر است.";
+constexpr const char* kVideoPaid = "سکه‌های جایزه ویدیو به حسابت اضافه شد.";
+constexpr const char* kPrizeGiven = "جایزه روزانه ات رو بگیر!";
 constexpr const char* kRetryOk = "می‌توانی این دست را دوباره بازی کنی.";
 constexpr const char* kDoubled = "سکه‌های جایزه دو برابر شد.";
 // A refused set value: the client takes a 409 as "recorded before" and goes
@@ -166,8 +168,8 @@ void setup(Router& r, App& app) {
     ctx.json(a.matches.practice_questions(ctx.user_id, mini_game, count, static_cast<int>(*difficulty)));
   });
   route("POST", "/minigame/add_exercise_record/", [](Area& a, Ctx& ctx) {
-    ctx.json(
-        a.extras.practice_record(ctx.user_id, ctx.need_int("mini_game", 1, INT64_MAX), ctx.need("token")));
+    ctx.json(api::records_json(
+        a.extras.practice_record(ctx.user_id, ctx.need_int("mini_game", 1, INT64_MAX), ctx.need("token"))));
   });
   route("GET", "/api/mg/rps/", [](Area& a, Ctx& ctx) {
     // A limit beyond the most a play may ask for is cut down to it; a first
@@ -185,17 +187,17 @@ void setup(Router& r, App& app) {
   route("GET", "/event/get_challenge_info/",
         [](Area& a, Ctx& ctx) { ctx.json(a.extras.challenge_info(ctx.user_id)); });
   route("POST", "/event/create_challenge_record/", [](Area& a, Ctx& ctx) {
-    ctx.json(a.extras.challenge_record(ctx.user_id, ctx.need_int("challenge_id", 1, INT64_MAX),
-                                       ctx.need("token")));
+    ctx.json(api::record_json(a.extras.challenge_record(
+        ctx.user_id, ctx.need_int("challenge_id", 1, INT64_MAX), ctx.need("token"))));
   });
 
   route("GET", "/store/validate_purchase/", [](Area& a, Ctx& ctx) {
     ctx.json(a.extras.buy_product(ctx.user_id, ctx.need_int("produce_id", 1, INT64_MAX)));
   });
   route("PUT", "/store/earn_coin_with_video/",
-        [](Area& a, Ctx& ctx) { ctx.json(a.extras.video_reward(ctx.user_id)); });
+        [](Area& a, Ctx& ctx) { ctx.json(api::prize_json(kVideoPaid, a.extras.video_reward(ctx.user_id))); });
   route("GET", "/store/check_daily_prize/",
-        [](Area& a, Ctx& ctx) { ctx.json(a.extras.daily_prize(ctx.user_id)); });
+        [](Area& a, Ctx& ctx) { ctx.json(api::prize_json(kPrizeGiven, a.extras.daily_prize(ctx.user_id))); });
 
   route("GET", "/api/push/poll/", [](Area& a, Ctx& ctx) {
     ctx.json(

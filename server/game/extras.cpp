@@ -25,11 +25,8 @@ inline constexpr const char* no_mini_game = "این بازی پیدا نشد.";
 inline constexpr const char* no_product = "این محصول پیدا نشد.";
 inline constexpr const char* not_for_coins = "این محصول با سکه خریدنی نیست.";
 inline constexpr const char* video_early = "هنوز زمان جایزه ویدیوی بعدی نرسیده است.";
-inline constexpr const char* video_paid =
-    "سکه‌های جایزه ویدیو به حسابت اضافه شد.";
 inline constexpr const char* prize_taken =
     "جایزه روزانه امروز را قبلا گرفته‌ای. فردا دوباره سر بزن!";
-inline constexpr const char* prize_given = "جایزه روزانه ات رو بگیر!";
 inline constexpr const char* no_challenge = "در حال حاضر چالشی برگزار نمی‌شود.";
 inline constexpr const char* locked = "این بازی برای شما قفل است.";
 inline constexpr const char* busy = "درخواست دیگری در حال انجام است. لطفا دوباره امتحان کن.";
@@ -86,7 +83,8 @@ bool Extras::count_scoring() const {
   return it != app_.opts.remote_config.end() && it->is_string() && it->get<std::string>() == "1";
 }
 
-json Extras::practice_record(std::int64_t user, std::int64_t mini_game, const std::string& token) {
+std::vector<Record> Extras::practice_record(std::int64_t user, std::int64_t mini_game,
+                                            const std::string& token) {
   const auto value = verify_time_token(token, std::to_string(mini_game));
   const bool count = count_scoring();
   if (!value || *value > (count ? s_.max_count_value : s_.max_time_value))
@@ -125,18 +123,18 @@ json Extras::practice_record(std::int64_t user, std::int64_t mini_game, const st
           {user, mini_game});
     }
     const std::string order = count ? "best DESC" : "best ASC";
-    json out = json::array();
-    int place = 0;
+    std::vector<Record> out;
+    std::int64_t place = 0;
     for (const auto& r : tx.query("SELECT best FROM exercise_records WHERE mini_game_id = ? ORDER BY " +
                                       order + ", reached_at, user_id LIMIT 3",
                                   {mini_game}))
-      out.push_back(json{{"time", r.f64(0)}, {"place", ++place}});
+      out.push_back(Record{r.f64(0), ++place});
     const auto mine =
         tx.one("SELECT best, reached_at FROM exercise_records WHERE user_id = ? AND mini_game_id = ?",
                {user, mini_game});
     // No record of one's own yet: place 0, which the board shows as no row.
     if (!mine) {
-      out.push_back(json{{"time", 0}, {"place", 0}});
+      out.push_back(Record{0, 0});
       return out;
     }
     const auto ahead =
@@ -145,7 +143,7 @@ json Extras::practice_record(std::int64_t user, std::int64_t mini_game, const st
                    " ? OR (best = ? AND (reached_at < ? OR (reached_at = ? AND "
                    "user_id < ?))))",
                {mini_game, mine->f64(0), mine->f64(0), mine->i64(1), mine->i64(1), user});
-    out.push_back(json{{"time", mine->f64(0)}, {"place", ahead->i64(0) + 1}});
+    out.push_back(Record{mine->f64(0), ahead->i64(0) + 1});
     return out;
   });
 }
@@ -179,7 +177,7 @@ json Extras::buy_product(std::int64_t user, std::int64_t product) {
   });
 }
 
-json Extras::video_reward(std::int64_t user) {
+std::string Extras::video_reward(std::int64_t user) {
   return app_.store.write([&](Tx& tx) {
     const auto now = app_.now();
     const auto& eco = app_.opts.economy;
@@ -196,12 +194,11 @@ json Extras::video_reward(std::int64_t user) {
     if (claimed != 1) throw DomainError(ErrorKind::invalid, msg::video_early);
     const auto amount = eco.integer("coin_earning_with_video_amount");
     earn(tx, app_, user, amount, "video_reward", std::to_string(now));
-    return json{
-        {"status", "ok"}, {"description", msg::video_paid}, {"prize", "coin:" + std::to_string(amount)}};
+    return "coin:" + std::to_string(amount);
   });
 }
 
-json Extras::daily_prize(std::int64_t user) {
+std::string Extras::daily_prize(std::int64_t user) {
   return app_.store.write([&](Tx& tx) {
     const auto now = app_.now();
     if (!daily_prize_due(tx, user, now)) throw DomainError(ErrorKind::invalid, msg::prize_taken);
@@ -224,7 +221,7 @@ json Extras::daily_prize(std::int64_t user) {
           {ref, now, user});
     }
     if (xp > 0) add_xp(tx, user, xp, now);
-    return json{{"status", "ok"}, {"description", msg::prize_given}, {"prize", prize}};
+    return prize;
   });
 }
 
@@ -340,7 +337,7 @@ json Extras::challenge_questions(std::int64_t user, const std::string& mini_game
   });
 }
 
-json Extras::challenge_record(std::int64_t user, std::int64_t challenge, const std::string& token) {
+Record Extras::challenge_record(std::int64_t user, std::int64_t challenge, const std::string& token) {
   const auto value = verify_time_token(token, std::to_string(user));
   return app_.store.write([&](Tx& tx) {
     const auto now = app_.now();
@@ -379,8 +376,8 @@ json Extras::challenge_record(std::int64_t user, std::int64_t challenge, const s
     }
     const auto ranked = rank_challenge(tx, challenge, count);
     const auto at = ranked.at(user);
-    if (!at) return json{{"time", 0}, {"place", 0}};
-    return json{{"time", ranked.entries[*at].score}, {"place", static_cast<std::int64_t>(*at + 1)}};
+    if (!at) return Record{0, 0};
+    return Record{ranked.entries[*at].score, static_cast<std::int64_t>(*at + 1)};
   });
 }
 
