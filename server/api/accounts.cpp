@@ -16,8 +16,7 @@ using nlohmann::json;
 constexpr const char* wrong_credentials = "نام کاربری یا رمز عبور اشتباه است.";
 constexpr const char* unknown_player = "کاربری با این مشخصات پیدا نشد.";
 constexpr const char* too_many_tries =
-    "تلاش‌های ناموفق زیاد بود. لطفا چند دقیقه دیگر دوباره "
-    "امتحان "
+    "تلاش‌های ناموفق زیاد بود. لطفا چند دقیقه دیگر دوباره امتحان "
     "کنید.";
 constexpr const char* name_taken = "نام کاربری توسط فرد دیگری انتخاب شده است.";
 
