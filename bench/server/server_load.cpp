@@ -6,7 +6,9 @@
 //   server_load [--seconds N] [--connections N] [--db postgresql://...] [--players N]
 //
 // --players N adds N players who all score above the measured one before the runs,
-// so its ranks are counted over a full table (the worst case for a rank look-up).
+// so its ranks are counted over a full table (the worst case for a rank look-up);
+// they all have score in the running league week too, so the weekly board page
+// (`ranking_list?weekly`) shows the best, the measured player and those just above.
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -32,6 +35,7 @@
 #include <vector>
 
 #include "server/app/server.hpp"
+#include "server/game/calendar_rules.hpp"
 #include "server/store/store.hpp"
 
 namespace {
@@ -264,16 +268,21 @@ int main(int argc, char** argv) {
       // Written straight into the server's database: one transaction, scores all above
       // the measured player's (who has none).
       auto store = norvane::server::open_store(db, data.string(), 1);
-      store->write([&](norvane::server::Tx& tx) {
-        for (long i = 0; i < players; ++i) {
-          const std::string name = "bench_" + std::to_string(i);
-          tx.exec(
-              "INSERT INTO users (username, username_lower, isguest, invitation_code, score, weekly_score, "
-              "created_at) "
-              "VALUES (?, ?, 0, ?, ?, ?, 0)",
-              {name, name, name, 1.0 + static_cast<double>(i % 997), 1.0 + static_cast<double>(i % 101)});
-        }
-      });
+      const auto week = norvane::server::game::week_of(std::time(nullptr)).start;
+      for (long from = 0; from < players; from += 100000) {
+        store->write([&](norvane::server::Tx& tx) {
+          for (long i = from; i < std::min(players, from + 100000); ++i) {
+            const std::string name = "bench_" + std::to_string(i);
+            const double weekly = 1.0 + static_cast<double>(i % 101);
+            const auto id = tx.insert_id(
+                "INSERT INTO users (username, username_lower, isguest, invitation_code, score, weekly_score, "
+                "created_at) VALUES (?, ?, 0, ?, ?, ?, 0) RETURNING id",
+                {name, name, name, 1.0 + static_cast<double>(i % 997), weekly});
+            tx.exec("INSERT INTO league_scores (week_start, user_id, score, reached_at) VALUES (?, ?, ?, ?)",
+                    {week, id, weekly, week + i % 5000});
+          }
+        });
+      }
     }
     std::printf(
         "%d keep-alive connections on loopback, %.0f s per run, store: %s, players in the table: %ld\n",
@@ -284,21 +293,27 @@ int main(int argc, char** argv) {
     load(hello_port, get_request("/hello"), connections, 0.5, warm);
     load(game_port, get_request("/user_management/get_user_rank/", token), connections, 0.5, warm);
     constexpr int slices = 8;
-    Samples hello_s, rank_s, guest_s;
+    load(game_port, get_request("/user_management/ranking_list/?weekly", token), connections, 0.5, warm);
+    Samples hello_s, rank_s, guest_s, board_s;
     for (int i = 0; i < slices; ++i) {
       load(hello_port, get_request("/hello"), connections, seconds / slices, hello_s);
       load(game_port, get_request("/user_management/get_user_rank/", token), connections, seconds / slices,
            rank_s);
+      load(game_port, get_request("/user_management/ranking_list/?weekly", token), connections,
+           seconds / slices, board_s);
     }
     load(game_port, get_request("/user_management/create_random_user/?start_coin=100"), connections, seconds,
          guest_s);
     const auto bare = figures(hello_s);
     const auto rank = figures(rank_s);
     const auto guests = figures(guest_s);
+    const auto board = figures(board_s);
     print("bare cpp-httplib hello", bare);
     print("get_user_rank with token", rank);
+    print("weekly board page", board);
     print("create_random_user (guest)", guests);
     std::printf("get_user_rank / hello: %.1f %%\n", 100.0 * rank.rps / bare.rps);
+    std::printf("weekly board page / hello: %.1f %%\n", 100.0 * board.rps / bare.rps);
     std::printf("server resident memory after the runs: %.1f MiB\n",
                 static_cast<double>(resident_kib(game)) / 1024.0);
   } catch (const std::exception& e) {

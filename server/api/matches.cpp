@@ -2,13 +2,21 @@
 // challenges, the coin store, the daily prize, the video reward and the push poll.
 #include "server/game/matches.hpp"
 
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <memory>
 #include <mutex>
 
+#include "server/api/domain_reply.hpp"
+#include "server/api/match_views.hpp"
 #include "server/game/extras.hpp"
 #include "server/game/league.hpp"
+#include "server/game/ranks.hpp"
+#include "server/game/servings.hpp"
+#include "server/game/timed_work.hpp"
 #include "server/http/router.hpp"
 #include "server/questions/questions.h"
 
@@ -22,6 +30,13 @@ using game::MatchSettings;
 using nlohmann::json;
 
 constexpr const char* kUnknownAction = "درخواست نامعتبر است.";
+constexpr const char* kVideoPaid = "سکه‌های جایزه ویدیو به حسابت اضافه شد.";
+constexpr const char* kPrizeGiven = "جایزه روزانه ات رو بگیر!";
+constexpr const char* kRetryOk = "می‌توانی این دست را دوباره بازی کنی.";
+constexpr const char* kDoubled = "سکه‌های جایزه دو برابر شد.";
+// A refused set value: the client takes a 409 as "recorded before" and goes
+// back to the match, where the set is still to play.
+constexpr const char* kRefusedPlay = "این نتیجه پذیرفته نشد. دست را دوباره بازی کن.";
 
 // The match side's state; the router's handlers share it and it lives as long as they do.
 struct Area {
@@ -54,9 +69,15 @@ struct Area {
       std::int64_t now;
       ~Done() { second.store(now); }  // a failed run is not retried within its second
     } done{done_second, now};
-    matches.background();
-    league.rollover();
-    extras.challenges_background();
+    // A failure of one piece is logged and never fails the request that
+    // happened to run it; the next second tries again.
+    auto guarded = [](const char* what, auto&& fn) { game::run_timed_work(what, fn); };
+    guarded("matches", [&] { matches.background(); });
+    guarded("league", [&] { league.rollover(); });
+    guarded("challenges", [&] { extras.challenges_background(); });
+    guarded("ranks", [&] { app.store.write([](Tx& tx) { game::fold_score_moves(tx); }); });
+    if (now % 60 == 0)
+      guarded("servings", [&] { app.store.write([&](Tx& tx) { game::trim_servings(tx, now); }); });
   }
 };
 
@@ -73,56 +94,60 @@ void setup(Router& r, App& app) {
   auto route = [&r, a](const char* method, const char* path, void (*fn)(Area&, Ctx&)) {
     r.add(method, path, Auth::Token, [a, fn](Ctx& ctx) {
       a->tick();
-      fn(*a, ctx);
+      api::run_rules([&] { fn(*a, ctx); });
     });
   };
 
   route("GET", "/competition/game-handler/", [](Area& a, Ctx& ctx) {
     const auto action = ctx.field("action").value_or("");
-    if (action == "get_user_games") return ctx.json(a.matches.user_games(ctx.user_id));
+    if (action == "get_user_games") return ctx.json(api::lists_json(a.matches.user_games(ctx.user_id)));
     if (action == "get_game_details")
-      return ctx.json(a.matches.game_details(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX)));
+      return ctx.json(
+          api::match_json(a.matches.game_details(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX))));
     if (action == "start_game")
-      return ctx.json(a.matches.start_game(ctx.user_id, flag(ctx, "extra_game"),
-                                           flag(ctx, "extra_with_video"),
-                                           ctx.opt_int("rival_user_id", 1, INT64_MAX)));
+      return ctx.json(api::match_json(a.matches.start_game(ctx.user_id, flag(ctx, "extra_game"),
+                                                           flag(ctx, "extra_with_video"),
+                                                           ctx.opt_int("rival_user_id", 1, INT64_MAX))));
     throw ApiError(400, kUnknownAction);
   });
   route("GET", "/competition/cancel_friendly_game/", [](Area& a, Ctx& ctx) {
-    ctx.json(a.matches.cancel_friendly(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX)));
+    ctx.json(api::lists_json(a.matches.cancel_friendly(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX))));
   });
   route("GET", "/competition/choose/", [](Area& a, Ctx& ctx) {
     const auto game = ctx.need_int("game_id", 1, INT64_MAX);
     if (ctx.field("method").value_or("") == "random_multistage")
-      return ctx.json(a.matches.choose_multistage(ctx.user_id, game));
-    ctx.json(a.matches.choose(ctx.user_id, game));
+      return ctx.json(api::suggestions_json(a.matches.choose_multistage(ctx.user_id, game)));
+    ctx.json(api::choice_json(a.matches.choose(ctx.user_id, game)));
   });
   route("PUT", "/competition/choose/", [](Area& a, Ctx& ctx) {
-    ctx.json(a.matches.change_suggestions(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX),
-                                          ctx.need("change_method")));
+    ctx.json(api::suggestions_json(a.matches.change_suggestions(
+        ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX), ctx.need("change_method"))));
   });
   route("PUT", "/competition/start/", [](Area& a, Ctx& ctx) {
-    ctx.json(a.matches.start_set(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX),
-                                 ctx.opt_int("mini_game_id", 1, INT64_MAX),
-                                 ctx.field("method").value_or("") == "random_multistage"));
+    ctx.json(api::set_json(a.matches.start_set(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX),
+                                               ctx.opt_int("mini_game_id", 1, INT64_MAX),
+                                               ctx.field("method").value_or("") == "random_multistage")));
   });
   route("POST", "/competition/create_reaction/", [](Area& a, Ctx& ctx) {
-    ctx.json(a.matches.reaction(ctx.user_id, ctx.need_int("set_id", 1, INT64_MAX), ctx.need("emoji_id")));
+    ctx.json(api::reactions_json(
+        a.matches.reaction(ctx.user_id, ctx.need_int("set_id", 1, INT64_MAX), ctx.need("emoji_id"))));
   });
   route("PUT", "/competition/see_rival_time/", [](Area& a, Ctx& ctx) {
-    ctx.json(a.matches.see_rival_time(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX)));
+    ctx.json(api::match_json(a.matches.see_rival_time(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX))));
   });
   route("PUT", "/competition/catch_double_coin/", [](Area& a, Ctx& ctx) {
-    ctx.json(a.matches.double_coin(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX)));
+    ctx.iq("ok", kDoubled, a.matches.double_coin(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX)));
   });
   route("GET", "/competition/set-handler/", [](Area& a, Ctx& ctx) {
     if (ctx.field("action").value_or("") != "set_time") throw ApiError(400, kUnknownAction);
-    ctx.json(a.matches.set_time(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX),
-                                ctx.need_int("set_id", 1, INT64_MAX), ctx.need("token"),
-                                flag(ctx, "help_freeze_time"), flag(ctx, "help_wrong_time")));
+    const auto r = a.matches.set_time(ctx.user_id, ctx.need_int("game_id", 1, INT64_MAX),
+                                      ctx.need_int("set_id", 1, INT64_MAX), ctx.need("token"),
+                                      flag(ctx, "help_freeze_time"), flag(ctx, "help_wrong_time"));
+    if (r.refused) throw ApiError(409, kRefusedPlay);
+    ctx.json(json{{"status", "ok"}, {"can_try_again", r.can_try_again}});
   });
   route("PUT", "/competition/try_again/", [](Area& a, Ctx& ctx) {
-    ctx.json(a.matches.try_again(ctx.user_id, ctx.need_int("set_id", 1, INT64_MAX)));
+    ctx.iq("ok", kRetryOk, a.matches.try_again(ctx.user_id, ctx.need_int("set_id", 1, INT64_MAX)));
   });
 
   route("GET", "/minigame/get_question/", [](Area& a, Ctx& ctx) {
@@ -139,20 +164,20 @@ void setup(Router& r, App& app) {
       if (!flag(ctx, "try_again")) throw missing_field("set_id");
       return ctx.json(a.matches.retry_questions(ctx.user_id, mini_game));
     }
-    if (mode == "Challenge")
-      return ctx.json(
-          a.extras.challenge_questions(ctx.user_id, mini_game, count, static_cast<int>(*difficulty)));
+    if (mode == "Challenge") return ctx.json(a.extras.challenge_questions(ctx.user_id, mini_game));
     ctx.json(a.matches.practice_questions(ctx.user_id, mini_game, count, static_cast<int>(*difficulty)));
   });
   route("POST", "/minigame/add_exercise_record/", [](Area& a, Ctx& ctx) {
-    ctx.json(
-        a.extras.practice_record(ctx.user_id, ctx.need_int("mini_game", 1, INT64_MAX), ctx.need("token")));
+    ctx.json(api::records_json(
+        a.extras.practice_record(ctx.user_id, ctx.need_int("mini_game", 1, INT64_MAX), ctx.need("token"))));
   });
   route("GET", "/api/mg/rps/", [](Area& a, Ctx& ctx) {
-    const int limit =
-        static_cast<int>(ctx.opt_int("limit", 1, a.settings.max_practice_questions).value_or(10));
+    // A limit beyond the most a play may ask for is cut down to it; a first
+    // question id of 0 comes from plays with no set behind them.
+    const int limit = static_cast<int>(std::clamp<std::int64_t>(
+        ctx.opt_int("limit", INT64_MIN, INT64_MAX).value_or(10), 1, a.settings.max_practice_questions));
     const auto first =
-        ctx.opt_int("first_question_id", 1, INT32_MAX - questions::kMaxQuestionCount).value_or(1);
+        ctx.opt_int("first_question_id", 0, INT32_MAX - questions::kMaxQuestionCount).value_or(1);
     ctx.json(json(questions::generate_rps(game::fresh_seed(), limit, static_cast<int>(first))));
   });
 
@@ -162,20 +187,21 @@ void setup(Router& r, App& app) {
   route("GET", "/event/get_challenge_info/",
         [](Area& a, Ctx& ctx) { ctx.json(a.extras.challenge_info(ctx.user_id)); });
   route("POST", "/event/create_challenge_record/", [](Area& a, Ctx& ctx) {
-    ctx.json(a.extras.challenge_record(ctx.user_id, ctx.need_int("challenge_id", 1, INT64_MAX),
-                                       ctx.need("token")));
+    ctx.json(api::record_json(a.extras.challenge_record(
+        ctx.user_id, ctx.need_int("challenge_id", 1, INT64_MAX), ctx.need("token"))));
   });
 
   route("GET", "/store/validate_purchase/", [](Area& a, Ctx& ctx) {
     ctx.json(a.extras.buy_product(ctx.user_id, ctx.need_int("produce_id", 1, INT64_MAX)));
   });
   route("PUT", "/store/earn_coin_with_video/",
-        [](Area& a, Ctx& ctx) { ctx.json(a.extras.video_reward(ctx.user_id)); });
+        [](Area& a, Ctx& ctx) { ctx.json(api::prize_json(kVideoPaid, a.extras.video_reward(ctx.user_id))); });
   route("GET", "/store/check_daily_prize/",
-        [](Area& a, Ctx& ctx) { ctx.json(a.extras.daily_prize(ctx.user_id)); });
+        [](Area& a, Ctx& ctx) { ctx.json(api::prize_json(kPrizeGiven, a.extras.daily_prize(ctx.user_id))); });
 
   route("GET", "/api/push/poll/", [](Area& a, Ctx& ctx) {
-    ctx.json(a.matches.push_poll(ctx.user_id, ctx.opt_int("since", 0, INT64_MAX).value_or(0)));
+    ctx.json(
+        api::push_json(a.matches.push_poll(ctx.user_id, ctx.opt_int("since", 0, INT64_MAX).value_or(0))));
   });
 
   app.hooks.every_second = [a] { a->tick(); };

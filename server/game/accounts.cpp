@@ -255,8 +255,8 @@ json user_json(Tx& tx, const App& app, std::int64_t user_id, View view) {
           "color, coin, xp, level, score, weekly_score, invitation_code, inviter_id, "
           "unlimited_until, acc_until, acc_amount, ") +
       avatar_columns +
-      ", (SELECT COUNT(*) FROM users o WHERE o.score > u.score) + 1, "
-      "(SELECT COUNT(*) FROM users o WHERE o.weekly_score > u.weekly_score) + 1, "
+      ", (SELECT COALESCE(SUM(n), 0) FROM score_ranks o WHERE o.board = 0 AND o.score > u.score) + 1, "
+      "(SELECT COALESCE(SUM(n), 0) FROM score_ranks o WHERE o.board = 1 AND o.score > u.weekly_score) + 1, "
       "(SELECT i.username FROM users i WHERE i.id = u.inviter_id) FROM users u WHERE u.id = ?";
   auto row = tx.one(sql, {user_id});
   if (!row) throw StoreError("no user " + std::to_string(user_id));

@@ -5,10 +5,12 @@
 
 #include "server/game/accounts.hpp"
 #include "server/game/calendar_rules.hpp"
+#include "server/game/domain_error.hpp"
 #include "server/game/players.hpp"
+#include "server/game/servings.hpp"
 #include "server/game/time_token.hpp"
+#include "server/game/timed_work.hpp"
 #include "server/game/wallet.hpp"
-#include "server/http/errors.hpp"
 #include "server/questions/questions.h"
 
 namespace norvane::server::game {
@@ -23,13 +25,9 @@ inline constexpr const char* no_mini_game = "این بازی پیدا نشد.";
 inline constexpr const char* no_product = "این محصول پیدا نشد.";
 inline constexpr const char* not_for_coins = "این محصول با سکه خریدنی نیست.";
 inline constexpr const char* video_early = "هنوز زمان جایزه ویدیوی بعدی نرسیده است.";
-inline constexpr const char* video_paid =
-    "سکه‌های جایزه ویدیو به حسابت اضافه شد.";
 inline constexpr const char* prize_taken =
     "جایزه روزانه امروز را قبلا گرفته‌ای. فردا دوباره سر بزن!";
-inline constexpr const char* prize_given = "جایزه روزانه ات رو بگیر!";
 inline constexpr const char* no_challenge = "در حال حاضر چالشی برگزار نمی‌شود.";
-inline constexpr const char* no_try = "برای ثبت رکورد چالش ابتدا باید بازی را شروع کنی.";
 inline constexpr const char* locked = "این بازی برای شما قفل است.";
 inline constexpr const char* busy = "درخواست دیگری در حال انجام است. لطفا دوباره امتحان کن.";
 }  // namespace msg
@@ -85,46 +83,68 @@ bool Extras::count_scoring() const {
   return it != app_.opts.remote_config.end() && it->is_string() && it->get<std::string>() == "1";
 }
 
-json Extras::practice_record(std::int64_t user, std::int64_t mini_game, const std::string& token) {
+std::vector<Record> Extras::practice_record(std::int64_t user, std::int64_t mini_game,
+                                            const std::string& token) {
   const auto value = verify_time_token(token, std::to_string(mini_game));
   const bool count = count_scoring();
   if (!value || *value > (count ? s_.max_count_value : s_.max_time_value))
-    throw ApiError(400, msg::bad_token);
+    throw DomainError(ErrorKind::invalid, msg::bad_token);
   return app_.store.write([&](Tx& tx) {
     const auto games = load_mini_games(tx);
-    if (!find_mini_game(games, mini_game)) throw ApiError(404, msg::no_mini_game);
+    const MiniGame* g = find_mini_game(games, mini_game);
+    if (!g) throw DomainError(ErrorKind::not_found, msg::no_mini_game);
     const auto now = app_.now();
-    auto old =
-        tx.one("SELECT best FROM exercise_records WHERE user_id = ? AND mini_game_id = ?", {user, mini_game});
-    if (!old) {
-      tx.exec("INSERT INTO exercise_records (user_id, mini_game_id, best, reached_at) VALUES (?, ?, ?, ?)",
-              {user, mini_game, *value, now});
-    } else if (better(*value, old->f64(0), count)) {
-      tx.exec("UPDATE exercise_records SET best = ?, reached_at = ? WHERE user_id = ? AND mini_game_id = ?",
-              {*value, now, user, mini_game});
+    // Judged against the newest practice questions handed out for the
+    // mini-game. A refused value is not kept; the reply shows the standing
+    // records, so the client shows its board and asks nothing again.
+    const auto served = newest_serving(tx, user, PlayKind::Practice, mini_game);
+    std::optional<Implausible> why = Implausible::not_served;
+    if (served)
+      why = judge_play({*value, count ? Scoring::QuestionCount : Scoring::Time, g->name, served->questions,
+                        g->wrong_delay, g->answering_time, served->served_at, now},
+                       PlayLimits{s_.play_slack_seconds});
+    if (served) spend_serving(tx, user, PlayKind::Practice, mini_game, *served);
+    if (why) {
+      refuse_record(tx, user, PlayKind::Practice, mini_game, *value, *why, now);
+    } else {
+      auto old = tx.one("SELECT best FROM exercise_records WHERE user_id = ? AND mini_game_id = ?",
+                        {user, mini_game});
+      if (!old) {
+        tx.exec("INSERT INTO exercise_records (user_id, mini_game_id, best, reached_at) VALUES (?, ?, ?, ?)",
+                {user, mini_game, *value, now});
+      } else if (better(*value, old->f64(0), count)) {
+        tx.exec("UPDATE exercise_records SET best = ?, reached_at = ? WHERE user_id = ? AND mini_game_id = ?",
+                {*value, now, user, mini_game});
+      }
+      tx.exec("INSERT INTO user_mini_games (user_id, mini_game_id) VALUES (?, ?) ON CONFLICT DO NOTHING",
+              {user, mini_game});
+      tx.exec(
+          "UPDATE user_mini_games SET trying_number = trying_number + 1 WHERE user_id = ? AND mini_game_id = "
+          "?",
+          {user, mini_game});
     }
-    tx.exec("INSERT INTO user_mini_games (user_id, mini_game_id) VALUES (?, ?) ON CONFLICT DO NOTHING",
-            {user, mini_game});
-    tx.exec(
-        "UPDATE user_mini_games SET trying_number = trying_number + 1 WHERE user_id = ? AND mini_game_id = ?",
-        {user, mini_game});
     const std::string order = count ? "best DESC" : "best ASC";
-    json out = json::array();
-    int place = 0;
+    std::vector<Record> out;
+    std::int64_t place = 0;
     for (const auto& r : tx.query("SELECT best FROM exercise_records WHERE mini_game_id = ? ORDER BY " +
                                       order + ", reached_at, user_id LIMIT 3",
                                   {mini_game}))
-      out.push_back(json{{"time", r.f64(0)}, {"place", ++place}});
+      out.push_back(Record{r.f64(0), ++place});
     const auto mine =
         tx.one("SELECT best, reached_at FROM exercise_records WHERE user_id = ? AND mini_game_id = ?",
                {user, mini_game});
+    // No record of one's own yet: place 0, which the board shows as no row.
+    if (!mine) {
+      out.push_back(Record{0, 0});
+      return out;
+    }
     const auto ahead =
         tx.one(std::string("SELECT COUNT(*) FROM exercise_records WHERE mini_game_id = ? AND (best ") +
                    (count ? ">" : "<") +
                    " ? OR (best = ? AND (reached_at < ? OR (reached_at = ? AND "
                    "user_id < ?))))",
                {mini_game, mine->f64(0), mine->f64(0), mine->i64(1), mine->i64(1), user});
-    out.push_back(json{{"time", mine->f64(0)}, {"place", ahead->i64(0) + 1}});
+    out.push_back(Record{mine->f64(0), ahead->i64(0) + 1});
     return out;
   });
 }
@@ -132,13 +152,13 @@ json Extras::practice_record(std::int64_t user, std::int64_t mini_game, const st
 json Extras::buy_product(std::int64_t user, std::int64_t product) {
   return app_.store.write([&](Tx& tx) {
     auto p = tx.one("SELECT items, price, price_in_coins FROM products WHERE id = ?", {product});
-    if (!p) throw ApiError(400, msg::no_product);
-    if (p->i64(2) == 0) throw ApiError(400, msg::not_for_coins);
+    if (!p) throw DomainError(ErrorKind::invalid, msg::no_product);
+    if (p->i64(2) == 0) throw DomainError(ErrorKind::invalid, msg::not_for_coins);
     json items;
     try {
       items = json::parse(p->text(0));
     } catch (const json::exception&) {
-      throw ApiError(400, msg::no_product);
+      throw DomainError(ErrorKind::invalid, msg::no_product);
     }
     const auto ref = std::to_string(product);
     pay(tx, app_, user, p->i64(1), "product", ref);
@@ -158,41 +178,51 @@ json Extras::buy_product(std::int64_t user, std::int64_t product) {
   });
 }
 
-json Extras::video_reward(std::int64_t user) {
+std::string Extras::video_reward(std::int64_t user) {
   return app_.store.write([&](Tx& tx) {
     const auto now = app_.now();
     const auto& eco = app_.opts.economy;
     const int hours = eco.integer("coin_earning_with_video_time");
     auto last = tx.one("SELECT last_paid FROM video_rewards WHERE user_id = ?", {user});
-    if (last && !video_reward_due(last->i64(0), now, hours)) throw ApiError(400, msg::video_early);
+    if (last && !video_reward_due(last->i64(0), now, hours))
+      throw DomainError(ErrorKind::invalid, msg::video_early);
     // The claim row is the guard: of two claims at once only one changes it.
     const auto claimed =
         last ? tx.exec("UPDATE video_rewards SET last_paid = ? WHERE user_id = ? AND last_paid = ?",
                        {now, user, last->i64(0)})
              : tx.exec("INSERT INTO video_rewards (user_id, last_paid) VALUES (?, ?) ON CONFLICT DO NOTHING",
                        {user, now});
-    if (claimed != 1) throw ApiError(400, msg::video_early);
+    if (claimed != 1) throw DomainError(ErrorKind::invalid, msg::video_early);
     const auto amount = eco.integer("coin_earning_with_video_amount");
     earn(tx, app_, user, amount, "video_reward", std::to_string(now));
-    return json{
-        {"status", "ok"}, {"description", msg::video_paid}, {"prize", "coin:" + std::to_string(amount)}};
+    return "coin:" + std::to_string(amount);
   });
 }
 
-json Extras::daily_prize(std::int64_t user) {
+std::string Extras::daily_prize(std::int64_t user) {
   return app_.store.write([&](Tx& tx) {
     const auto now = app_.now();
-    if (!daily_prize_due(tx, user, now)) throw ApiError(400, msg::prize_taken);
+    if (!daily_prize_due(tx, user, now)) throw DomainError(ErrorKind::invalid, msg::prize_taken);
     if (tx.exec("INSERT INTO daily_prizes (user_id, day) VALUES (?, ?) ON CONFLICT DO NOTHING",
                 {user, utc_day(now)}) != 1)
-      throw ApiError(400, msg::prize_taken);
+      throw DomainError(ErrorKind::invalid, msg::prize_taken);
     const auto prize = app_.opts.economy.text("prize_daily");
     const auto coin = reward_part(prize, "coin");
     const auto xp = reward_part(prize, "xp");
-    // The ledger row marks the day as taken, also when the prize holds no coins.
-    move_coins(tx, user, std::max<std::int64_t>(coin, 0), "daily_prize", std::to_string(utc_day(now)), now);
+    // The ledger row marks the day as taken, also when the prize holds no coins
+    // (the wallet writes no row for a move of nothing).
+    const auto ref = std::to_string(utc_day(now));
+    if (coin > 0) {
+      move_coins(tx, user, coin, "daily_prize", ref, now);
+    } else {
+      tx.exec(
+          "INSERT INTO ledger (user_id, delta, balance, reason, ref, at) SELECT id, 0, coin, 'daily_prize', "
+          "?, "
+          "? FROM users WHERE id = ?",
+          {ref, now, user});
+    }
     if (xp > 0) add_xp(tx, user, xp, now);
-    return json{{"status", "ok"}, {"description", msg::prize_given}, {"prize", prize}};
+    return prize;
   });
 }
 
@@ -253,30 +283,31 @@ json Extras::challenge_card(Tx& tx, std::int64_t challenge, std::int64_t user) {
 }
 
 json Extras::challenge_info(std::int64_t user) {
-  challenges_background();
+  run_timed_work("challenges", [&] { challenges_background(); });
   return app_.store.read([&](Tx& tx) {
     auto c = challenge_json(tx, user);
-    if (c.is_null()) throw ApiError(404, msg::no_challenge);
+    if (c.is_null()) throw DomainError(ErrorKind::not_found, msg::no_challenge);
     return c;
   });
 }
 
-json Extras::challenge_questions(std::int64_t user, const std::string& mini_game, int count, int difficulty) {
-  challenges_background();
+json Extras::challenge_questions(std::int64_t user, const std::string& mini_game) {
+  run_timed_work("challenges", [&] { challenges_background(); });
   return app_.store.write([&](Tx& tx) {
     const auto now = app_.now();
     const auto games = load_mini_games(tx);
     const MiniGame* g = find_mini_game(games, mini_game);
-    if (!g) throw ApiError(400, msg::no_mini_game);
+    if (!g) throw DomainError(ErrorKind::invalid, msg::no_mini_game);
     auto c = tx.one(
-        "SELECT id, coin_required FROM challenges WHERE start_at <= ? AND end_at > ? AND settled = 0 AND "
+        "SELECT id, coin_required, questions, difficulty FROM challenges WHERE start_at <= ? AND end_at > ? "
+        "AND settled = 0 AND "
         "type = 1 AND game = ? ORDER BY start_at DESC LIMIT 1",
         {now, now, g->id});
-    if (!c) throw ApiError(404, msg::no_challenge);
+    if (!c) throw DomainError(ErrorKind::not_found, msg::no_challenge);
     const auto me = load_player(tx, app_, user);
     const auto unlocked = unlocked_mini_games(tx, games, *me);
     if (std::find(unlocked.begin(), unlocked.end(), g->id) == unlocked.end())
-      throw ApiError(400, msg::locked);
+      throw DomainError(ErrorKind::invalid, msg::locked);
     const auto id = c->i64(0);
     tx.exec("INSERT INTO challenge_entries (challenge_id, user_id) VALUES (?, ?) ON CONFLICT DO NOTHING",
             {id, user});
@@ -290,46 +321,65 @@ json Extras::challenge_questions(std::int64_t user, const std::string& mini_game
                 "challenge_id = ? AND "
                 "user_id = ? AND tries = ?",
                 {id, user, std::int64_t{tries}}) != 1)
-      throw ApiError(400, msg::busy);
-    const auto d = static_cast<questions::Difficulty>(std::clamp(difficulty, 0, 2));
+      throw DomainError(ErrorKind::invalid, msg::busy);
+    // Every try plays the challenge's own number of questions at its own
+    // difficulty, whatever the request names.
+    const auto d = static_cast<questions::Difficulty>(std::clamp(c->i32(3), 0, 2));
+    const int count =
+        std::clamp(c->i32(2) > 0 ? c->i32(2) : g->question_number, 1, s_.max_practice_questions);
+    serve(tx, user, PlayKind::Challenge, id, g->id, count, now);
     questions::ModelOptions o;
     o.first_id = 1;
     // Every try of every player gets other questions.
     const auto seed =
         questions::mix_seed(static_cast<std::uint64_t>(id) * 1000003ULL + static_cast<std::uint64_t>(user),
                             static_cast<std::uint64_t>(tries));
-    return json(questions::make_question_models(g->name, d, seed,
-                                                std::clamp(count, 1, s_.max_practice_questions), o));
+    return json(questions::make_question_models(g->name, d, seed, count, o));
   });
 }
 
-json Extras::challenge_record(std::int64_t user, std::int64_t challenge, const std::string& token) {
+Record Extras::challenge_record(std::int64_t user, std::int64_t challenge, const std::string& token) {
   const auto value = verify_time_token(token, std::to_string(user));
   return app_.store.write([&](Tx& tx) {
     const auto now = app_.now();
-    auto c =
-        tx.one("SELECT type FROM challenges WHERE id = ? AND start_at <= ? AND end_at > ? AND settled = 0",
-               {challenge, now, now});
-    if (!c) throw ApiError(404, msg::no_challenge);
+    auto c = tx.one(
+        "SELECT type, game FROM challenges WHERE id = ? AND start_at <= ? AND end_at > ? AND settled = 0",
+        {challenge, now, now});
+    if (!c) throw DomainError(ErrorKind::not_found, msg::no_challenge);
     const bool count = count_scoring();
     if (!value || *value > (count ? s_.max_count_value : s_.max_time_value))
-      throw ApiError(400, msg::bad_token);
-    // Only a try that was opened (and paid for) may be recorded, once.
-    if (tx.exec("UPDATE challenge_entries SET open_tries = open_tries - 1 WHERE challenge_id = ? AND user_id "
-                "= ? AND "
-                "open_tries > 0",
-                {challenge, user}) != 1)
-      throw ApiError(400, msg::no_try);
-    auto e = tx.one("SELECT best, has_best FROM challenge_entries WHERE challenge_id = ? AND user_id = ?",
-                    {challenge, user});
-    if (e->i64(1) == 0 || better(*value, e->f64(0), count))
-      tx.exec(
-          "UPDATE challenge_entries SET best = ?, has_best = 1, reached_at = ? WHERE challenge_id = ? AND "
-          "user_id = ?",
-          {*value, now, challenge, user});
+      throw DomainError(ErrorKind::invalid, msg::bad_token);
+    // Only a try that was opened (and paid for) may be recorded, once, and
+    // its value is judged against the questions the try was handed. A
+    // refused value is not ranked; the reply is the standing best, so the
+    // client shows it and sends nothing again.
+    const auto games = load_mini_games(tx);
+    const MiniGame* g = find_mini_game(games, c->i64(1));
+    const auto served = newest_serving(tx, user, PlayKind::Challenge, challenge);
+    std::optional<Implausible> why = Implausible::not_served;
+    if (served && g &&
+        tx.exec("UPDATE challenge_entries SET open_tries = open_tries - 1 WHERE challenge_id = ? AND user_id "
+                "= ? AND open_tries > 0",
+                {challenge, user}) == 1)
+      why = judge_play({*value, count ? Scoring::QuestionCount : Scoring::Time, g->name, served->questions,
+                        g->wrong_delay, g->answering_time, served->served_at, now},
+                       PlayLimits{s_.play_slack_seconds});
+    if (served) spend_serving(tx, user, PlayKind::Challenge, challenge, *served);
+    if (why) {
+      refuse_record(tx, user, PlayKind::Challenge, challenge, *value, *why, now);
+    } else {
+      auto e = tx.one("SELECT best, has_best FROM challenge_entries WHERE challenge_id = ? AND user_id = ?",
+                      {challenge, user});
+      if (e->i64(1) == 0 || better(*value, e->f64(0), count))
+        tx.exec(
+            "UPDATE challenge_entries SET best = ?, has_best = 1, reached_at = ? WHERE challenge_id = ? AND "
+            "user_id = ?",
+            {*value, now, challenge, user});
+    }
     const auto ranked = rank_challenge(tx, challenge, count);
     const auto at = ranked.at(user);
-    return json{{"time", ranked.entries[*at].score}, {"place", static_cast<std::int64_t>(*at + 1)}};
+    if (!at) return Record{0, 0};
+    return Record{ranked.entries[*at].score, static_cast<std::int64_t>(*at + 1)};
   });
 }
 

@@ -4,6 +4,8 @@
 
 #include "server/game/accounts.hpp"
 #include "server/game/calendar_rules.hpp"
+#include "server/game/ranks.hpp"
+#include "server/game/timed_work.hpp"
 
 namespace norvane::server::game {
 
@@ -75,7 +77,7 @@ struct Board {
 }  // namespace
 
 json League::ranking(std::int64_t user, bool weekly) {
-  rollover();
+  run_timed_work("league", [&] { rollover(); });
   return app_.store.read([&](Tx& tx) {
     const auto now = app_.now();
     const auto week = week_of(now);
@@ -84,25 +86,6 @@ json League::ranking(std::int64_t user, bool weekly) {
                              "user_id", "score", "reached_at", {week.start}}
                      : Board{"users WHERE score > 0 AND id NOT IN (SELECT user_id FROM bot_users)", "id", "score",
                              "created_at", {}};
-    const auto best = b.ids(tx, "", {}, b.best_first(), s_.league_best);
-    std::vector<std::int64_t> around;
-    Params mine_params = b.params;
-    mine_params.emplace_back(user);
-    auto mine =
-        tx.one("SELECT " + b.score + ", " + b.at + " FROM " + b.from + " AND " + b.id + " = ?", mine_params);
-    if (mine) {
-      const Params at{mine->f64(0), mine->f64(0), mine->i64(1), mine->i64(1), user};
-      around = b.ids(tx, " AND " + b.better(), at, b.worst_first(), s_.league_around);
-      std::reverse(around.begin(), around.end());
-      around.push_back(user);
-      const auto below = b.ids(tx, " AND " + b.worse(), at, b.best_first(), s_.league_around);
-      around.insert(around.end(), below.begin(), below.end());
-    } else {
-      // A player without score stands below everyone who has some.
-      around = b.ids(tx, "", {}, b.worst_first(), s_.league_around);
-      std::reverse(around.begin(), around.end());
-      around.push_back(user);
-    }
     // A row shows its score and place on this board: on the weekly board the
     // week's score and place, not the all-time ones of the player's record.
     auto rows = [&](const std::vector<std::int64_t>& ids) {
@@ -113,19 +96,63 @@ json League::ranking(std::int64_t user, bool weekly) {
         p.emplace_back(ids[i]);
         const auto row =
             tx.one("SELECT " + b.score + ", " + b.at + " FROM " + b.from + " AND " + b.id + " = ?", p);
-        Params ahead = b.params;
-        std::string extra;
-        if (row) {
-          extra = " AND " + b.better();
-          ahead.insert(ahead.end(), {row->f64(0), row->f64(0), row->i64(1), row->i64(1), ids[i]});
-        }
-        out[i]["score"] = row ? row->f64(0) : 0.0;
-        out[i]["rank"] = tx.one("SELECT COUNT(*) FROM " + b.from + extra, ahead)->i64(0) + 1;
+        // Those with more score come from the counts per score; of those
+        // with the same score, the ones who reached it first are counted.
+        const double score = row ? row->f64(0) : 0.0;
+        std::int64_t ahead = players_above(tx, week.start, score);
+        if (row)
+          ahead +=
+              tx.one(
+                    "SELECT COUNT(*) FROM league_scores WHERE week_start = ? AND score = ? AND (reached_at "
+                    "< ? OR (reached_at = ? AND user_id < ?))",
+                    {week.start, score, row->i64(1), row->i64(1), ids[i]})
+                  ->i64(0);
+        out[i]["score"] = score;
+        out[i]["rank"] = ahead + 1;
       }
       return out;
     };
-    return json{{"best", rows(best)},
-                {"around_me", rows(around)},
+    // The best and the bottom rows are the same for everyone: kept for the
+    // clock second while no score moved (each score change appends a move).
+    const auto moves = tx.one("SELECT MAX(id) FROM score_moves");
+    const std::int64_t moved = moves && moves->opt_i64(0) ? *moves->opt_i64(0) : 0;
+    std::shared_ptr<const SharedRows> shared;
+    {
+      std::lock_guard lock(cache_mu_);
+      auto& c = cache_[weekly ? 1 : 0];
+      if (!c || c->second != now || c->week != week.start || c->moved != moved) {
+        auto fresh = std::make_shared<SharedRows>();
+        fresh->second = now;
+        fresh->week = week.start;
+        fresh->moved = moved;
+        fresh->best = rows(b.ids(tx, "", {}, b.best_first(), s_.league_best));
+        fresh->bottom_ids = b.ids(tx, "", {}, b.worst_first(), s_.league_around);
+        std::reverse(fresh->bottom_ids.begin(), fresh->bottom_ids.end());
+        fresh->bottom = rows(fresh->bottom_ids);
+        c = std::move(fresh);
+      }
+      shared = c;
+    }
+    Params mine_params = b.params;
+    mine_params.emplace_back(user);
+    auto mine =
+        tx.one("SELECT " + b.score + ", " + b.at + " FROM " + b.from + " AND " + b.id + " = ?", mine_params);
+    json around_me;
+    if (mine) {
+      const Params at{mine->f64(0), mine->f64(0), mine->i64(1), mine->i64(1), user};
+      auto around = b.ids(tx, " AND " + b.better(), at, b.worst_first(), s_.league_around);
+      std::reverse(around.begin(), around.end());
+      around.push_back(user);
+      const auto below = b.ids(tx, " AND " + b.worse(), at, b.best_first(), s_.league_around);
+      around.insert(around.end(), below.begin(), below.end());
+      around_me = rows(around);
+    } else {
+      // A player without score stands below everyone who has some.
+      around_me = shared->bottom;
+      around_me.push_back(rows({user})[0]);
+    }
+    return json{{"best", shared->best},
+                {"around_me", around_me},
                 // Only the weekly board counts down to the week's end.
                 {"date_of_weekend", weekly ? utc_minutes_text(week.end) : std::string()},
                 {"rewards", weekly ? prize_table(s_.league_prizes) : json::array()}};
@@ -133,7 +160,7 @@ json League::ranking(std::int64_t user, bool weekly) {
 }
 
 json League::history() {
-  rollover();
+  run_timed_work("league", [&] { rollover(); });
   return app_.store.read([&](Tx& tx) {
     json out = json::array();
     for (const auto& r :

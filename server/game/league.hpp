@@ -4,8 +4,12 @@
 // and keeps the winners for the history page.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "server/app/app.hpp"
 #include "server/game/match_settings.hpp"
@@ -33,8 +37,16 @@ class League {
   int rollover(Tx& tx);
 
  private:
+  // The rows of a board every player sees alike, for one clock second.
+  struct SharedRows {
+    std::int64_t second = 0, week = 0, moved = 0;
+    nlohmann::json best, bottom;
+    std::vector<std::int64_t> bottom_ids;
+  };
   App& app_;
   const MatchSettings& s_;
+  std::mutex cache_mu_;
+  std::array<std::shared_ptr<const SharedRows>, 2> cache_;  // all-time, weekly
 };
 
 }  // namespace norvane::server::game

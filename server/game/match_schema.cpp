@@ -1,5 +1,7 @@
 // Tables of the match side: matches and their sets, push messages, the weekly
 // league, challenges, practice records and the store's once-only claims.
+#include <string>
+
 #include "server/store/migrations.hpp"
 
 namespace norvane::server {
@@ -139,6 +141,76 @@ CREATE TABLE video_rewards (
 )
 )SQL",
                                                    nullptr});
+
+// When the server handed out each play's questions and how many: a record is
+// judged against the newest serving of its play and spends it. Refused
+// records are kept with their reason. A challenge plays its own number of
+// questions at its own difficulty (0 questions: the mini-game's own number).
+const bool registered_servings = register_migration({102, "served questions and refused records", R"SQL(
+CREATE TABLE servings (
+  id $ID,
+  user_id BIGINT NOT NULL,
+  kind BIGINT NOT NULL,
+  ref BIGINT NOT NULL,
+  mini_game_id BIGINT NOT NULL,
+  questions BIGINT NOT NULL,
+  served_at BIGINT NOT NULL
+);
+CREATE INDEX servings_play ON servings (user_id, kind, ref, id);
+CREATE INDEX servings_age ON servings (served_at);
+CREATE TABLE refused_records (
+  id $ID,
+  user_id BIGINT NOT NULL,
+  kind BIGINT NOT NULL,
+  ref BIGINT NOT NULL,
+  value DOUBLE PRECISION NOT NULL,
+  reason TEXT NOT NULL,
+  at BIGINT NOT NULL
+);
+CREATE INDEX refused_records_user ON refused_records (user_id, at);
+ALTER TABLE challenges ADD COLUMN questions BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE challenges ADD COLUMN difficulty BIGINT NOT NULL DEFAULT 1
+)SQL",
+                                                     nullptr});
+
+// A league week's scores are counted as a board of its own, under the week's
+// start (see the players-per-score counts of the accounts side).
+void add_league_rank_triggers(Tx& tx) {
+  if (tx.dialect() == Dialect::Sqlite) {
+    tx.exec(
+        "CREATE TRIGGER league_score_in AFTER INSERT ON league_scores BEGIN INSERT INTO score_moves (board, "
+        "score, delta) SELECT NEW.week_start, NEW.score, 1 WHERE NEW.score <> 0; END");
+    tx.exec(
+        "CREATE TRIGGER league_score_out AFTER DELETE ON league_scores BEGIN INSERT INTO score_moves (board, "
+        "score, delta) SELECT OLD.week_start, OLD.score, -1 WHERE OLD.score <> 0; END");
+    tx.exec(
+        "CREATE TRIGGER league_score_move AFTER UPDATE OF score ON league_scores WHEN OLD.score <> NEW.score "
+        "BEGIN INSERT INTO score_moves (board, score, delta) SELECT OLD.week_start, OLD.score, -1 WHERE "
+        "OLD.score <> 0; INSERT INTO score_moves (board, score, delta) SELECT NEW.week_start, NEW.score, 1 "
+        "WHERE NEW.score <> 0; END");
+  } else {
+    tx.exec(
+        "CREATE TRIGGER league_score_moves AFTER INSERT OR DELETE OR UPDATE OF score ON league_scores FOR "
+        "EACH "
+        "ROW EXECUTE FUNCTION norvane_score_moves()");
+  }
+  tx.exec(
+      "INSERT INTO score_counts (board, score, n) SELECT week_start, score, COUNT(*) FROM league_scores "
+      "WHERE "
+      "score <> 0 GROUP BY week_start, score");
+}
+
+const bool registered_league_ranks = register_migration(
+    {103, "players per league score",
+     "CREATE INDEX league_scores_order ON league_scores (week_start, score DESC, reached_at, user_id)",
+     &add_league_rank_triggers});
+
+// A player's latest finished matches, newest first, without sorting them all.
+const bool registered_history = register_migration(
+    {104, "finished matches by time",
+     "CREATE INDEX matches_first_done ON matches (first_user, finished, finished_at, id); CREATE INDEX "
+     "matches_second_done ON matches (second_user, finished, finished_at, id)",
+     nullptr});
 
 }  // namespace
 }  // namespace norvane::server

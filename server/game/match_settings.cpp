@@ -64,6 +64,9 @@ MatchSettings match_settings_from(const json& overrides) {
     read_number(overrides, "max_time_value", s.max_time_value);
     read_number(overrides, "max_count_value", s.max_count_value);
     read_int(overrides, "max_practice_questions", s.max_practice_questions);
+    read_number(overrides, "play_slack_seconds", s.play_slack_seconds);
+    read_int(overrides, "max_invitations_received", s.max_invitations_received);
+    read_int(overrides, "max_invitations_sent", s.max_invitations_sent);
     read_int(overrides, "league_best", s.league_best);
     read_int(overrides, "league_around", s.league_around);
     read_int(overrides, "history_weeks", s.history_weeks);
@@ -93,6 +96,10 @@ MatchSettings match_settings_from(const json& overrides) {
   } catch (const json::exception& e) {
     throw std::invalid_argument(std::string("matches: ") + e.what());
   }
+  if (s.play_slack_seconds < 0)
+    throw std::invalid_argument("matches: play_slack_seconds must not be negative");
+  if (s.max_invitations_received < 0 || s.max_invitations_sent < 0)
+    throw std::invalid_argument("matches: invitation caps must not be negative");
   if (s.bot_wait_seconds < 0 || s.bot_delay_seconds < 0 || s.offered_free < 1 || s.suggestions < 1)
     throw std::invalid_argument(
         "matches: waits must not be negative and at least one mini-game must be offered");

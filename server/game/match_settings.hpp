@@ -29,6 +29,14 @@ struct MatchSettings {
   double max_time_value = 3600;   // seconds: a longer recorded time is refused
   double max_count_value = 1000;  // right answers: a larger count is refused
   int max_practice_questions = 50;
+  // Seconds a recorded time may exceed the wall time since its questions were served
+  // (network, clock steps); a test server whose clients run on a manual clock raises it.
+  double play_slack_seconds = 30;
+  // Friendly invitations not yet answered, per player: a full inbox refuses
+  // more, so nobody is flooded; unanswered ones never count towards the
+  // invited player's running matches.
+  int max_invitations_received = 10;
+  int max_invitations_sent = 5;
   RewardTable rewards;
 
   int league_best = 10;   // players in the best list of a ranking

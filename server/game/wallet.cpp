@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "server/http/errors.hpp"
+#include "server/game/domain_error.hpp"
 
 namespace norvane::server {
 
@@ -29,7 +29,7 @@ std::int64_t pay_or_refuse(Tx& tx, std::int64_t user_id, std::int64_t price, std
                            std::string_view ref, std::int64_t now) {
   if (price < 0) throw std::invalid_argument("a price is never negative");
   auto r = move_coins(tx, user_id, -price, reason, ref, now);
-  if (!r.ok) throw not_enough_coins(r.balance);
+  if (!r.ok) throw game::not_enough_coins(r.balance);
   return r.balance;
 }
 

@@ -19,7 +19,7 @@ struct WalletResult {
 WalletResult move_coins(Tx& tx, std::int64_t user_id, std::int64_t delta, std::string_view reason,
                         std::string_view ref, std::int64_t now);
 
-// Takes price coins or throws the 202 reply that carries the balance; throwing
+// Takes price coins or throws game::not_enough_coins with the balance; throwing
 // rolls the whole transaction back, so nothing the request did is kept.
 std::int64_t pay_or_refuse(Tx& tx, std::int64_t user_id, std::int64_t price, std::string_view reason,
                            std::string_view ref, std::int64_t now);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,11 +23,23 @@ class ServerProcess {
     dir_ = std::filesystem::temp_directory_path() / ("norvane-play-srv-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
     port_ = FreePort();
+    // The clients of these tests run on a manual clock, so a play can last longer in game time
+    // than the wall time since its questions were served: the server allows for that.
+    const auto config = dir_ / "config.json";
+    std::ofstream(config) << R"({"matches": {"play_slack_seconds": 86400}})";
     pid_ = ::fork();
     if (pid_ == 0) {
-      std::vector<std::string> args{
-          NORVANE_SERVER_BINARY,    "--host",      "127.0.0.1", "--port", std::to_string(port_), "--data-dir",
-          (dir_ / "data").string(), "--log-level", "warn"};
+      std::vector<std::string> args{NORVANE_SERVER_BINARY,
+                                    "--host",
+                                    "127.0.0.1",
+                                    "--port",
+                                    std::to_string(port_),
+                                    "--data-dir",
+                                    (dir_ / "data").string(),
+                                    "--config",
+                                    config.string(),
+                                    "--log-level",
+                                    "warn"};
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);

@@ -81,6 +81,8 @@ class PracticePlay : public ::testing::Test {
     GameController* game = GameController::instance;
     if (game == nullptr) return nullptr;
     EXPECT_TRUE(RunUntil([&] { return game->isQuestionsLoaded; }));
+    // The play's clock follows the test's clock, so the recorded time is the time these taps took.
+    game->timer->now = [this] { return static_cast<double>(d.world().time()); };
     d.Advance(0.1);
     Shot(name + "_training");
     EXPECT_TRUE(d.Tap("Canvas/objMinigameTraining/btnStart")) << d.lastError();
@@ -249,7 +251,8 @@ TEST_F(PracticePlay, PairsOnHardAreFoundAfterTheSwap) {
         ASSERT_TRUE(d.Tap(pairs->Card(static_cast<int>(a))->Path())) << d.lastError();
         ASSERT_TRUE(d.Tap(pairs->Card(static_cast<int>(b))->Path())) << d.lastError();
         found += 1;
-        d.Advance(0.1);
+        // A pair a third of a second apart: quick, but no quicker than the server believes a hand.
+        d.Advance(0.35);
         if (found == 3) Shot("Pairs_found");
         break;
       }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "server/api/domain_reply.hpp"
 #include "server/app/config.hpp"
 #include "server/app/crypto.hpp"
 #include "server/game/accounts.hpp"
@@ -227,16 +228,21 @@ TEST_P(Wallet, RefusedPaymentRollsBackTheWholeRequest) {
     tx.exec("UPDATE users SET xp = 999 WHERE id = ?", {id});
     server::pay_or_refuse(tx, id, 31, "test", "", 0);
   }),
-               server::ApiError);
+               server::game::DomainError);
   auto row = srv->store().read(
       [&](server::Tx& tx) { return *tx.one("SELECT coin, xp FROM users WHERE id = ?", {id}); });
   EXPECT_EQ(row.i64(0), 30);
   EXPECT_EQ(row.i64(1), 0);
   try {
     srv->store().write([&](server::Tx& tx) { server::pay_or_refuse(tx, id, 31, "test", "", 0); });
-  } catch (const server::ApiError& e) {
-    EXPECT_EQ(e.status, 202);
+    ADD_FAILURE() << "paid with too few coins";
+  } catch (const server::game::DomainError& e) {
+    EXPECT_EQ(e.kind, server::game::ErrorKind::not_enough_coins);
     EXPECT_EQ(e.coin, 30);
+    // The reply the client reads: 202 with the balance.
+    const auto reply = server::api::to_api_error(e);
+    EXPECT_EQ(reply.status, 202);
+    EXPECT_EQ(reply.coin, 30);
   }
 }
 

@@ -155,8 +155,12 @@ TEST_P(Challenges, FreeTriesThenTheFeeBestValueRankedAndPrizesAtTheEnd) {
   EXPECT_EQ(info.body.at("num_of_try"), 0);
   EXPECT_EQ(initial(*srv, a).at("challenge").at("id"), id);
 
-  // Recording needs an opened try, and each opened try records once.
-  EXPECT_EQ(record(a, id, 12).status, 400);
+  // Recording needs an opened try, and each opened try records once; a record
+  // without one is answered with the standing best (none yet: place 0), so the
+  // client shows it instead of asking again.
+  auto early = record(a, id, 12);
+  ASSERT_EQ(early.status, 200) << early.raw;
+  EXPECT_EQ(early.body, json::parse(R"({"time": 0, "place": 0})"));
   auto q = questions(a);
   ASSERT_EQ(q.status, 200) << q.raw;
   EXPECT_EQ(q.body.size(), 6u);
@@ -164,7 +168,9 @@ TEST_P(Challenges, FreeTriesThenTheFeeBestValueRankedAndPrizesAtTheEnd) {
   ASSERT_EQ(r.status, 200) << r.raw;
   EXPECT_EQ(r.body.at("time"), 12);
   EXPECT_EQ(r.body.at("place"), 1);
-  EXPECT_EQ(record(a, id, 11).status, 400);
+  const auto again = record(a, id, 11);  // the same try once more: not recorded
+  EXPECT_EQ(again.status, 200) << again.raw;
+  EXPECT_EQ(again.body.at("time"), 12);
   EXPECT_EQ(srv->post("/event/create_challenge_record/",
                       {{"token", token_for(5, "999")}, {"challenge_id", std::to_string(id)}}, a.token)
                 .status,
@@ -221,6 +227,13 @@ TEST_P(Extras, AChallengeRunsEveryWeekByItself) {
 TEST_P(Extras, PracticeRecordsKeepTheBestAndGiveThePlace) {
   const auto a = new_player(*srv), b = new_player(*srv);
   auto rec = [&](const Player& p, std::int64_t game, double value) {
+    // Each practice play fetches its questions first.
+    const auto name = game == 1 ? "Spider" : "Colors";
+    EXPECT_EQ(srv->get(std::string("/minigame/get_question/?mini_game=") + name +
+                           "&count=6&question_mode=Exercise&difficulty_level=Easy&try_again=False",
+                       p.token)
+                  .status,
+              200);
     return srv->post("/minigame/add_exercise_record/",
                      {{"token", token_for(value, std::to_string(game))}, {"mini_game", std::to_string(game)}},
                      p.token);

@@ -48,6 +48,12 @@ std::string mini_game_name(int brain_type, int mini_game_type) {
   return "";
 }
 
+int fetch_set_questions(TestServer& srv, const Player& p, std::int64_t set_id) {
+  return srv
+      .get("/minigame/get_question/?question_mode=Competition&set_id=" + std::to_string(set_id), p.token)
+      .status;
+}
+
 TurnResult play_turn(TestServer& srv, const Player& p, std::int64_t game, double value,
                      std::optional<std::int64_t> mini_game, const std::string& extra_query) {
   TurnResult out;

@@ -42,6 +42,10 @@ TurnResult play_turn(TestServer& srv, const Player& p, std::int64_t game, double
                      std::optional<std::int64_t> mini_game = std::nullopt,
                      const std::string& extra_query = "");
 
+// Fetches the questions of a set the player is on turn for, as a play does
+// before it is recorded; returns the reply's status.
+int fetch_set_questions(TestServer& srv, const Player& p, std::int64_t set_id);
+
 // The name of a catalogue mini-game by its two type numbers.
 std::string mini_game_name(int brain_type, int mini_game_type);
 

@@ -232,6 +232,7 @@ TEST_P(Matches, TheSetTimeTokenIsVerifiedAndARecordedValueIsFinal) {
                      a.token)
                 .status,
             200);
+  ASSERT_EQ(fetch_set_questions(*srv, a, set), 200);
 
   auto good = token_for(12.5, std::to_string(set));
   auto tampered = good;
@@ -484,6 +485,8 @@ TEST_P(Matches, SuggestionsChangeForCoinsOrAVideoAndTheRivalValueCanBeBought) {
   EXPECT_TRUE(later.at("mini_games").empty());
   EXPECT_FALSE(later.at("can_use_help_freeze_time").get<bool>());
   EXPECT_FALSE(later.at("can_use_help_wrong_time").get<bool>());
+  ASSERT_EQ(fetch_set_questions(*srv, a, current_set(game_of(*srv, a, game)).at("id").get<std::int64_t>()),
+            200);
   ASSERT_EQ(srv->get("/competition/set-handler/?action=set_time&game_id=" + std::to_string(game) + "&token=" +
                          token_for(8, std::to_string(
                                           current_set(game_of(*srv, a, game)).at("id").get<std::int64_t>())) +
@@ -549,6 +552,7 @@ TEST_P(Matches, RacingRequestsRecordOnceAndDeliverRewardsOnce) {
   const auto g = game_of(*srv, b, game);
   const auto set = current_set(g).at("id").get<std::int64_t>();
   ASSERT_EQ(srv->put("/competition/start/", {{"game_id", std::to_string(game)}}, b.token).status, 200);
+  ASSERT_EQ(fetch_set_questions(*srv, b, set), 200);
 
   constexpr int kRacers = 8;
   auto race = [&](const std::string& target, const std::string& token) {

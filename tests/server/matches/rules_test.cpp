@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "server/game/bot_rules.hpp"
 #include "server/game/calendar_rules.hpp"
 #include "server/game/match_rules.hpp"
 #include "server/game/match_settings.hpp"
+#include "server/game/play_checks.hpp"
 #include "server/game/time_token.hpp"
 
 namespace g = norvane::server::game;
@@ -278,7 +280,46 @@ TEST(MatchSettings, OverridesApplyAndWrongValuesAreRefused) {
   for (const char* bad :
        {R"({"bot_wait_seconds": "30"})", R"({"bot_wait_seconds": -1})", R"({"difficulty_by_set": [0, 1, 2]})",
         R"({"difficulty_by_set": [0, 1, 2, 3]})", R"({"auto_challenges": 1})", R"({"league_prizes": [3]})",
-        R"({"offered_free": 0})", R"({"rewards": {"win": {"coin": "many"}}})", R"([1])"}) {
+        R"({"offered_free": 0})", R"({"max_invitations_received": -1})",
+        R"({"rewards": {"win": {"coin": "many"}}})", R"([1])"}) {
     EXPECT_THROW(g::match_settings_from(nlohmann::json::parse(bad)), std::invalid_argument) << bad;
   }
+}
+
+// Spider: 6 questions at 0.4 s at least, 1.5 s per wrong answer, 12 s to answer.
+TEST(PlayChecks, ImpossibleValuesAndTheirReasons) {
+  using g::Implausible;
+  struct Case {
+    const char* what;
+    Scoring scoring;
+    double value;
+    std::int64_t elapsed;
+    std::optional<Implausible> expected;
+  };
+  const Case cases[] = {
+      {"an ordinary time", Scoring::Time, 12.5, 20, std::nullopt},
+      {"zero", Scoring::Time, 0, 20, Implausible::zero_time},
+      {"just at the quickest", Scoring::Time, 2.4, 20, std::nullopt},
+      {"below the quickest", Scoring::Time, 2.3, 20, Implausible::too_fast},
+      // 20 s since serving + 4 wrong answers per question (36 s) + 30 s slack
+      {"penalties may pass the wall time", Scoring::Time, 86, 20, std::nullopt},
+      {"longer than all that", Scoring::Time, 86.5, 20, Implausible::too_slow},
+      {"served in the future", Scoring::Time, 70, -50, Implausible::too_slow},
+      {"no right answer", Scoring::QuestionCount, 0, 15, std::nullopt},
+      {"every question right", Scoring::QuestionCount, 6, 15, std::nullopt},
+      {"more than served", Scoring::QuestionCount, 7, 15, Implausible::count_above_served},
+      {"a fraction", Scoring::QuestionCount, 2.5, 15, Implausible::not_whole},
+  };
+  for (const auto& c : cases) {
+    const g::PlayToJudge p{c.value, c.scoring, "Spider", 6, 1.5, 12, 1000, 1000 + c.elapsed};
+    EXPECT_EQ(g::judge_play(p), c.expected) << c.what;
+  }
+  // A count play: each right answer takes the quickest answer time within the count-down.
+  g::PlayToJudge quick{30, Scoring::QuestionCount, "Arrow", 100, 1, 4, 1000, 1010};
+  EXPECT_EQ(g::judge_play(quick), Implausible::too_fast);  // 30 x 0.15 s > 4 s
+  quick.value = 26;
+  EXPECT_EQ(g::judge_play(quick), std::nullopt);
+  // Every mini-game of the catalogue has its own minimum; an unknown one the smallest.
+  EXPECT_DOUBLE_EQ(g::min_seconds_per_answer("Pairs"), 1.5);
+  EXPECT_DOUBLE_EQ(g::min_seconds_per_answer("NoSuchGame"), 0.15);
 }
