@@ -186,6 +186,7 @@ TEST_P(Wallet, RefusedPaymentRollsBackTheWholeRequest) {
   EXPECT_EQ(row.i64(1), 0);
   try {
     srv->store().write([&](server::Tx& tx) { server::pay_or_refuse(tx, id, 31, "test", "", 0); });
+    ADD_FAILURE() << "a payment above the balance went through";
   } catch (const server::ApiError& e) {
     EXPECT_EQ(e.status, 202);
     EXPECT_EQ(e.coin, 30);
