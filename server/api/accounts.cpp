@@ -16,7 +16,8 @@ using nlohmann::json;
 constexpr const char* wrong_credentials = "نام کاربری یا رمز عبور اشتباه است.";
 constexpr const char* unknown_player = "کاربری با این مشخصات پیدا نشد.";
 constexpr const char* too_many_tries =
-    "تلاش‌های ناموفق زیاد بود. لطفا چند دقیقه دیگر دوباره امتحان "
+    "تلاش‌های ناموفق زیاد بود. لطفا چند دقیقه دیگر دوباره "
+    "امتحان "
     "کنید.";
 constexpr const char* name_taken = "نام کاربری توسط فرد دیگری انتخاب شده است.";
 
@@ -133,9 +134,10 @@ void login_route(Ctx& ctx) {
 void token_login_route(Ctx& ctx) {
   const auto username = ctx.need("username");
   const auto password = ctx.need("password");
-  auto [user, token] = sign_in(ctx, username, password);
+  const auto signed_in = sign_in(ctx, username, password);
+  const std::int64_t user = signed_in.first;
   auto u = ctx.app.store.read([&](Tx& tx) { return user_json(tx, ctx.app, user, View::Own); });
-  u["auth_token"] = token;
+  u["auth_token"] = signed_in.second;
   ctx.json(u);
 }
 
