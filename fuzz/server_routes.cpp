@@ -39,22 +39,28 @@ void remove_data(const char* dir) {
   std::filesystem::remove_all(dir, ec);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+// A new server on an empty store, with one guest signed in.
+void fresh_server() {
+  static std::string data_dir;
+  server.reset();
+  if (!data_dir.empty()) remove_data(data_dir.c_str());
   // The store lives in memory-backed storage when there is some, so commits stay cheap.
-  static char dir[] = "/dev/shm/norvane-fuzz-XXXXXX";
-  static char fallback[] = "/tmp/norvane-fuzz-XXXXXX";
-  char* data_dir = std::filesystem::is_directory("/dev/shm") ? mkdtemp(dir) : nullptr;
-  if (data_dir == nullptr) data_dir = mkdtemp(fallback);
-  if (data_dir == nullptr) {
+  std::string pattern =
+      std::filesystem::is_directory("/dev/shm") ? "/dev/shm/norvane-fuzz-XXXXXX" : "/tmp/norvane-fuzz-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
     std::perror("fuzz_server_routes: no data folder");
     std::abort();
   }
-  static const char* to_remove = data_dir;
-  std::atexit([] { remove_data(to_remove); });
+  data_dir = pattern;
+  static bool cleanup_registered = false;
+  if (!cleanup_registered) {
+    cleanup_registered = true;
+    std::atexit([] {
+      server.reset();
+      remove_data(data_dir.c_str());
+    });
+  }
 
-  spdlog::set_level(spdlog::level::err);
   ServerOptions opts;
   opts.host = "127.0.0.1";
   opts.port = 0;
@@ -74,10 +80,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::abort();
   }
   guest_token = body["auth_token"].get<std::string>();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  spdlog::set_level(spdlog::level::err);
+  fresh_server();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Every player, match and ranking makes later requests slower; start over now and then.
+  static int served = 0;
+  if (++served % 2000 == 0) fresh_server();
   std::string_view rest(reinterpret_cast<const char*>(data), size);
   Request req;
   req.method = std::string(next_line(rest));

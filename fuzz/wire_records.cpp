@@ -1,13 +1,15 @@
 // Server replies as the client decodes them. The first byte picks the record (and whether
 // the reply is one record or a list of them); the rest is the reply body.
 // Checks: decoding never crashes, and a decoded record encodes to a reply that decodes
-// to the same record.
+// to the same record (unless it holds an infinite float, which JSON cannot carry).
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "client/core/models/Models.h"
@@ -34,12 +36,38 @@ using Wire =
             SpiderModel, DailyPrizeModel, ProductItemsModel, ProductModel, ProductsListModel, MedalModel,
             RewardModel, UserModel, InfoModel, GameInfo, PersonalModel, LevelUpModel, VersionModel>;
 
+// Whether a decoded value holds an infinite float anywhere (numbers beyond the float range
+// decode to one; JSON has no way to write it back).
+struct FindInfinite {
+  bool found = false;
+  template <class M>
+  void operator()(const Zekora::Serial::Field&, const M& member) {
+    Walk(member);
+  }
+  template <class M>
+  void Walk(const M& member) {
+    namespace S = Zekora::Serial;
+    if constexpr (std::is_same_v<M, float>) {
+      found = found || !std::isfinite(member);
+    } else if constexpr (S::IsOptional<M>::value) {
+      if (member) Walk(*member);
+    } else if constexpr (S::IsVector<M>::value) {
+      for (const auto& item : member) Walk(item);
+    } else if constexpr (S::Record<M>) {
+      M::Visit(member, *this);
+    }
+  }
+};
+
 template <class T>
 void Check(std::string_view body) {
   namespace S = Zekora::Serial;
   T value;
   std::string error;
   if (!S::Decode(body, value, error)) return;
+  FindInfinite infinite;
+  infinite.Walk(value);
+  if (infinite.found) return;
   const std::string encoded = S::Encode(value);
   T again;
   if (!S::Decode(encoded, again, error)) {
