@@ -2,7 +2,7 @@
 // router, every area's handlers and the SQLite store. The input is
 //   METHOD\nTARGET\nAUTH\nBODY
 // where TARGET is a path with an optional "?query", AUTH is "T" for the token of a guest
-// made at start-up or else the raw Authorization header, and BODY is a form body.
+// made with the server, or else the raw Authorization header, and BODY is a form body.
 // Checks: no request makes the server fail (a 500), every reply has an HTTP status and a
 // JSON reply is JSON.
 #include <spdlog/spdlog.h>
