@@ -12,6 +12,13 @@ if(NORVANE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${NORVANE_CCACHE})
 endif()
 
+# Links with mold when the machine has it (much faster than ld.bfd on our test programs).
+option(NORVANE_FAST_LINKER "Link with mold when it is installed" ON)
+find_program(NORVANE_MOLD mold)
+if(NORVANE_FAST_LINKER AND NORVANE_MOLD AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  add_link_options(-fuse-ld=mold)
+endif()
+
 function(norvane_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
   if(NORVANE_WERROR)

@@ -14,7 +14,13 @@ class MessageTest : public ShellTest {
  protected:
   std::string ShownTitle() {
     auto dialogs = Shown("simple_dialog");
-    if (dialogs.size() != 1) return "<" + std::to_string(dialogs.size()) + " dialogs>";
+    if (dialogs.size() != 1) {
+      // Built by appending: GCC 12 at -O3 reports a false -Wrestrict for "<" + std::string.
+      std::string count = "<";
+      count += std::to_string(dialogs.size());
+      count += " dialogs>";
+      return count;
+    }
     return TextOf(dialogs[0]->FindDescendant("title"));
   }
   engine::Node* Ok(engine::Node* dialog) { return dialog->FindDescendant("btn_ok"); }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <numeric>
 #include <set>
 #include <vector>
@@ -52,9 +53,21 @@ TEST(Random, BelowAndRangeStayInBoundsAndCoverThemEvenly) {
     ASSERT_LE(v, 3);
   }
   EXPECT_EQ(rng.range(5, 5), 5);
-  // The widest range must not overflow on the way.
-  const int wide = rng.range(INT_MIN, INT_MAX);
-  EXPECT_GE(wide, INT_MIN);
+  // The widest range must not overflow on the way: its draws fall in every quarter of the ints,
+  // and the narrow ranges at both ends give both of their values.
+  std::vector<int> quarters(4, 0);
+  for (int i = 0; i < 1000; ++i) {
+    const auto v = static_cast<std::int64_t>(rng.range(INT_MIN, INT_MAX));
+    ++quarters[static_cast<std::size_t>((v - INT_MIN) >> 30)];
+  }
+  for (int q : quarters) EXPECT_GT(q, 150);
+  std::set<int> top, bottom;
+  for (int i = 0; i < 100; ++i) {
+    top.insert(rng.range(INT_MAX - 1, INT_MAX));
+    bottom.insert(rng.range(INT_MIN, INT_MIN + 1));
+  }
+  EXPECT_EQ(top, (std::set<int>{INT_MAX - 1, INT_MAX}));
+  EXPECT_EQ(bottom, (std::set<int>{INT_MIN, INT_MIN + 1}));
   for (int i = 0; i < 1000; ++i) {
     const double u = rng.unit();
     ASSERT_GE(u, 0.0);
