@@ -77,6 +77,8 @@ struct Tally {
   std::atomic<long> requests{0}, ok{0}, no_reply{0}, errors{0}, slow{0}, matches{0};
   std::mutex mu;
   std::vector<float> latency_ms;
+  std::map<int, long> statuses;
+  std::string sample_5xx;  // one error body the server sent, for the report
 };
 
 Reply Send(Player& p, const std::string& method, const std::string& target, const httplib::Params& form,
@@ -96,6 +98,11 @@ Reply Send(Player& p, const std::string& method, const std::string& target, cons
   }
   out.status = r->status;
   out.body = json::parse(r->body, nullptr, false);
+  {
+    std::lock_guard lock(tally.mu);
+    ++tally.statuses[out.status];
+    if (out.status >= 500 && tally.sample_5xx.empty()) tally.sample_5xx = r->body;
+  }
   if (out.status == 200) {
     ++tally.ok;
     std::lock_guard lock(tally.mu);
@@ -556,6 +563,8 @@ bool OutageRun(Run& run, const Options& o, const std::string& config) {
   stop = true;
   for (auto& t : threads) t.join();
   Findings f;
+  // The checker's own connections were cut with the rest.
+  db = srv::open_store(run.db_url, run.data_dir, 2);
   Check(*db, players, f);
   server.Kill();
 
@@ -571,6 +580,15 @@ bool OutageRun(Run& run, const Options& o, const std::string& config) {
       during.errors.load(), during.no_reply.load(), during.slow.load(), kReplyLimitSeconds, recovered,
       after.requests.load(), after.ok.load(), after.errors.load() + after.no_reply.load(), f.lost_answered,
       f.ledger_mismatches, f.half_sets, f.twice);
+  std::printf("  replies during the outage:");
+  for (const auto& [status, n] : during.statuses) std::printf(" %d x%ld", status, n);
+  std::printf("\n  a 5xx body: %s\n", during.sample_5xx.c_str());
+  // Every error reply is the game's own error record with a description the client can show.
+  const json sample = json::parse(during.sample_5xx, nullptr, false);
+  const bool described = during.sample_5xx.empty() || (sample.is_object() && sample.contains("description") &&
+                                                       sample["description"].is_string() &&
+                                                       !sample["description"].get<std::string>().empty());
+  if (!described) f.Fault("an error reply during the outage is not an error record with a description");
   Print(f);
   const long after_failed = after.errors.load() + after.no_reply.load();
   return f.faults.empty() && clear && recovered >= 0 && after.ok > 0 && after_failed * 20 < after.requests;

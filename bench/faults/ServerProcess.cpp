@@ -110,8 +110,8 @@ PgCluster::~PgCluster() {
 
 void PgCluster::Start() {
   // fsync stays on: the kill runs are about what reaches the disk.
-  Run(AsOwner(std::string(kPgBin) + "/pg_ctl -D " + folder_ + "/pgdata -l " + folder_ + "/pg.log -w -o \"-p " +
-              std::to_string(port_) + " -k " + folder_ +
+  Run(AsOwner(std::string(kPgBin) + "/pg_ctl -D " + folder_ + "/pgdata -l " + folder_ +
+              "/pg.log -w -o \"-p " + std::to_string(port_) + " -k " + folder_ +
               " -c listen_addresses=127.0.0.1 -c max_connections=300\" start >/dev/null"));
 }
 
