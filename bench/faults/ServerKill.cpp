@@ -1,7 +1,7 @@
 // The game server killed under load, and its database cut off under load.
 //
 //   faults_server_kill [--backend sqlite|postgres|both] [--kills N] [--connections N]
-//                      [--outage SECONDS] [--server PATH]
+//                      [--outage SECONDS] [--throughput SECONDS] [--server PATH]
 //
 // 64 players on their own keep-alive connections play friendly matches in pairs, open
 // matches that bots join, buy, claim the daily prize and video rewards and record practice
@@ -14,6 +14,9 @@
 // With --outage S (PostgreSQL only) the database is stopped for S seconds under load instead:
 // every request in that time must get an error reply in under 7 s, nothing half-applied, and
 // the server must serve again within seconds once the database is back, without a restart.
+//
+// With --throughput S the same load runs S seconds against one server and then against two
+// server processes on one PostgreSQL database, and the figures are printed side by side.
 #include <httplib.h>
 
 #include <algorithm>
@@ -48,6 +51,7 @@ struct Options {
   int kills = 20;
   int connections = 64;
   int outage = 0;
+  int throughput = 0;  // seconds of load on one, then two servers
   std::string server;
 };
 
@@ -433,15 +437,21 @@ void MakePlayers(int port, int n, std::vector<Player>& players) {
   }
 }
 
-void Connect(std::vector<Player>& players, int port) {
-  for (auto& p : players) {
-    p.http = std::make_unique<httplib::Client>("127.0.0.1", port);
+// Player i goes to server i mod n, so the two of a pair sit on different servers.
+void Connect(std::vector<Player>& players, const std::vector<int>& ports) {
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    auto& p = players[i];
+    p.http = std::make_unique<httplib::Client>("127.0.0.1", ports[i % ports.size()]);
     p.http->set_keep_alive(true);
     p.http->set_tcp_nodelay(true);
     p.http->set_connection_timeout(kReplyLimitSeconds, 0);
     p.http->set_read_timeout(kReplyLimitSeconds, 0);
     p.http->set_write_timeout(kReplyLimitSeconds, 0);
   }
+}
+
+void Connect(std::vector<Player>& players, int port) {
+  Connect(players, std::vector<int>{port});
 }
 
 // Load from every worker until `stop`; gives the threads.
@@ -594,6 +604,49 @@ bool OutageRun(Run& run, const Options& o, const std::string& config) {
   return f.faults.empty() && clear && recovered >= 0 && after.ok > 0 && after_failed * 20 < after.requests;
 }
 
+// One and then two server processes on one PostgreSQL database under the same load.
+bool ThroughputRun(Run& run, const Options& o, const std::string& config) {
+  bool ok = true;
+  for (int n = 1; n <= 2; ++n) {
+    run.db_url = run.pg->NewDatabase("norvane_servers_" + Num(n));
+    std::vector<std::unique_ptr<faults::ServerProcess>> servers;
+    std::vector<int> ports;
+    for (int i = 0; i < n; ++i) {
+      servers.push_back(std::make_unique<faults::ServerProcess>(o.server, ServerArgs(run, config)));
+      if (!servers.back()->Start(run.data_dir + "/server" + Num(i) + ".log")) return false;
+      ports.push_back(servers.back()->port());
+    }
+    std::vector<Player> players;
+    MakePlayers(ports[0], o.connections, players);
+    Connect(players, ports);
+    auto db = srv::open_store(run.db_url, run.data_dir, 2);
+    Tally tally;
+    std::atomic<bool> stop{false};
+    const auto t0 = Steady::now();
+    auto threads = StartLoad(*db, players, stop, tally, 17);
+    std::this_thread::sleep_for(std::chrono::seconds(o.throughput));
+    stop = true;
+    for (auto& t : threads) t.join();
+    const double elapsed = std::chrono::duration<double>(Steady::now() - t0).count();
+    Findings f;
+    Check(*db, players, f);
+    auto& v = tally.latency_ms;
+    std::sort(v.begin(), v.end());
+    const double p50 = v.empty() ? 0 : v[v.size() / 2];
+    const double p99 = v.empty() ? 0 : v[std::min(v.size() - 1, v.size() * 99 / 100)];
+    std::printf(
+        "%d server%s on one PostgreSQL, %d connections, %.1f s: %.0f requests/s answered 200, p50 %.2f ms, "
+        "p99 %.2f "
+        "ms, %.1f matches/s; %ld errors, %ld without reply; ledger mismatches %ld, applied twice %ld\n",
+        n, n == 1 ? "" : "s", o.connections, elapsed, static_cast<double>(tally.ok) / elapsed, p50, p99,
+        static_cast<double>(tally.matches) / elapsed, tally.errors.load(), tally.no_reply.load(),
+        f.ledger_mismatches, f.twice);
+    Print(f);
+    ok = ok && f.faults.empty() && tally.matches > 0;
+  }
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -607,6 +660,7 @@ int main(int argc, char** argv) {
     if (flag == "--kills") o.kills = std::atoi(argv[i + 1]);
     if (flag == "--connections") o.connections = std::max(2, std::atoi(argv[i + 1]) / 2 * 2);
     if (flag == "--outage") o.outage = std::atoi(argv[i + 1]);
+    if (flag == "--throughput") o.throughput = std::atoi(argv[i + 1]);
     if (flag == "--server") o.server = argv[i + 1];
   }
   if (o.server.empty()) {
@@ -617,7 +671,7 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (const std::string backend : {"sqlite", "postgres"}) {
     if (o.backend != "both" && o.backend != backend) continue;
-    if (o.outage > 0 && backend != "postgres") continue;
+    if ((o.outage > 0 || o.throughput > 0) && backend != "postgres") continue;
     faults::TempFolder folder;
     Run run;
     run.backend = backend;
@@ -638,7 +692,13 @@ int main(int argc, char** argv) {
       std::fputs(cfg.dump().c_str(), c);
       std::fclose(c);
     }
-    ok = (o.outage > 0 ? OutageRun(run, o, config) : KillRun(run, o, config, rng)) && ok;
+    if (o.throughput > 0) {
+      ok = ThroughputRun(run, o, config) && ok;
+    } else if (o.outage > 0) {
+      ok = OutageRun(run, o, config) && ok;
+    } else {
+      ok = KillRun(run, o, config, rng) && ok;
+    }
   }
   std::printf("%s\n", ok ? "PASS" : "FAIL");
   return ok ? 0 : 1;
