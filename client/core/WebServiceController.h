@@ -50,6 +50,7 @@ class WebServiceController {
     state_->method = std::move(method);
     state_->needToken = needToken;
     state_->body = data.Encode();
+    state_->requestKey = Web::WebService::NewRequestKey();
     // The sequence belongs to the owner: the world stops it, without a further step, the
     // moment the owner (or a parent of it) is destroyed.
     if (owner == nullptr || owner->world() == nullptr) {
@@ -79,6 +80,7 @@ class WebServiceController {
     SuccessCallback onSuccess;
     ErrorCallback onError;
     std::string uri, method, body;
+    std::string requestKey;  // the same on the resend, so the server does the work once
     bool needToken = false;
     bool aborted = false;
     int numberOfTrying = 0;
@@ -106,6 +108,8 @@ class WebServiceController {
     }
     if (s.needToken)
       request.headers.emplace_back("Authorization", "Token " + Web::WebService::CurrentToken());
+    // A resend after a lost reply must not buy or claim a second time.
+    if (!s.requestKey.empty()) request.headers.emplace_back("Idempotency-Key", s.requestKey);
     request.timeoutMs = static_cast<long>(Web::WebService::timeoutSeconds * 1000.0);
     return request;
   }

@@ -8,8 +8,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "server/app/crypto.hpp"
 #include "server/game/accounts.hpp"
 #include "server/store/migrations.hpp"
+#include "server/store/resent_requests.hpp"
 
 namespace norvane::server {
 
@@ -82,6 +84,20 @@ Reply GameServer::handle(const Request& req) {
     return r;
   }
   if (req.method == "GET" && req.path.rfind("/media/", 0) == 0) return serve_media(req.path);
+  if (!req.idempotency_key.empty() && req.idempotency_key.size() <= 128 && !req.authorization.empty()) {
+    // A resend of a request already carried out gets the first reply, not a second run. The
+    // key is the player's, for this route only; the token is stored hashed with it.
+    const auto key =
+        sha256_hex(req.authorization + "\n" + req.method + " " + req.path + "\n" + req.idempotency_key);
+    const KeptReply kept = once_per_key(
+        app_->store, key, app_->now(),
+        [&] {
+          Reply r = router_.dispatch(*app_, req);
+          return KeptReply{r.status, std::move(r.body), std::move(r.content_type)};
+        },
+        iq_model("error", texts::server_fault).dump());
+    return Reply{kept.status, kept.body, kept.content_type};
+  }
   return router_.dispatch(*app_, req);
 }
 
@@ -119,6 +135,7 @@ int GameServer::bind() {
     req.path = hreq.path;
     req.remote_addr = hreq.remote_addr;
     req.authorization = hreq.get_header_value("Authorization");
+    req.idempotency_key = hreq.get_header_value("Idempotency-Key");
     const auto limit = app_->opts.max_field_bytes;
     try {
       const auto q = hreq.target.find('?');

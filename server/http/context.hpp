@@ -20,7 +20,8 @@ struct Request {
   Fields query;      // from the address
   Fields form;       // from a form-encoded body
   std::string remote_addr;
-  std::string authorization;  // the raw header
+  std::string authorization;    // the raw header
+  std::string idempotency_key;  // the Idempotency-Key header: the same on a resend
 };
 
 struct Reply {

@@ -1,5 +1,7 @@
 #include "client/core/web/WebService.h"
 
+#include <openssl/rand.h>
+
 #include <filesystem>
 
 #include "client/core/serial/Json.h"
@@ -42,6 +44,18 @@ std::string WebService::CurrentToken() {
 std::string WebService::CurrentServerOverride() {
   const auto& data = Project::Common::Controllers::DataManager::gameData;
   return data ? data->localData.SvAddress : std::string();
+}
+
+std::string WebService::NewRequestKey() {
+  unsigned char bytes[16];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) return {};  // without a key the request is sent as it is
+  static const char* digits = "0123456789abcdef";
+  std::string key;
+  for (unsigned char b : bytes) {
+    key += digits[b >> 4];
+    key += digits[b & 15];
+  }
+  return key;
 }
 
 void WebService::MarkConnected() {

@@ -53,6 +53,8 @@ struct WebService {
                                     const std::string& body);
   // The error body as an IQModel; none when it is empty or not such JSON.
   static std::optional<Models::IQModel> DecodeErrorBody(const std::string& body);
+  // A fresh random key for one request and its resend (32 hex digits).
+  static std::string NewRequestKey();
   // Called when a request succeeds: a lost connection is now back.
   static void MarkConnected();
 };
