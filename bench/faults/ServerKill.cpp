@@ -17,6 +17,8 @@
 //
 // With --throughput S the same load runs S seconds against one server and then against two
 // server processes on one PostgreSQL database, and the figures are printed side by side.
+//
+// FAULTS_DEBUG=1 in the environment prints the first 30 error replies.
 #include <httplib.h>
 
 #include <algorithm>
@@ -636,11 +638,15 @@ bool ThroughputRun(Run& run, const Options& o, const std::string& config) {
     const double p99 = v.empty() ? 0 : v[std::min(v.size() - 1, v.size() * 99 / 100)];
     std::printf(
         "%d server%s on one PostgreSQL, %d connections, %.1f s: %.0f requests/s answered 200, p50 %.2f ms, "
-        "p99 %.2f "
-        "ms, %.1f matches/s; %ld errors, %ld without reply; ledger mismatches %ld, applied twice %ld\n",
+        "p99 %.2f ms, %.1f matches/s; %ld other answers, %ld without reply; ledger mismatches %ld, applied "
+        "twice %ld\n",
         n, n == 1 ? "" : "s", o.connections, elapsed, static_cast<double>(tally.ok) / elapsed, p50, p99,
         static_cast<double>(tally.matches) / elapsed, tally.errors.load(), tally.no_reply.load(),
         f.ledger_mismatches, f.twice);
+    // The errors are the game's own answers: a daily prize already taken, too few coins (202).
+    std::printf("  replies by status:");
+    for (const auto& [status, count] : tally.statuses) std::printf(" %d x%ld", status, count);
+    std::printf("\n");
     Print(f);
     ok = ok && f.faults.empty() && tally.matches > 0;
   }
