@@ -62,10 +62,11 @@ int StoreTorture(int argc, char** argv) {
   const auto r = Zekora::Tools::RunStoreTorture(options);
   std::printf(
       "kills %d\ndamaged %d\nwrong state %d\nkept the state before the save %d\n"
-      "took the state of the save %d\nsaves finished %d\nmost files beside data.xml after a kill %d\n"
+      "took the state of the save %d\nkills during a save %d\nsaves finished %d\nmost files beside data.xml "
+      "after a kill %d\n"
       "files beside data.xml at the end %d\n",
-      r.kills, r.damaged, r.wrongGeneration, r.keptOld, r.tookNew, r.savesCompleted, r.maxLeftoverFiles,
-      r.leftoverAtEnd);
+      r.kills, r.damaged, r.wrongGeneration, r.keptOld, r.tookNew, r.duringSave, r.savesCompleted,
+      r.maxLeftoverFiles, r.leftoverAtEnd);
   if (!r.firstFault.empty()) std::printf("first fault: %s\n", r.firstFault.c_str());
   return r.ok() ? 0 : 1;
 }

@@ -251,6 +251,7 @@ StoreTortureResult RunStoreTorture(const StoreTortureOptions& options) {
     // The state before the running save, or after it; nothing else.
     std::int64_t before = onDisk, after = onDisk;
     if (lastKind == kBegin) {
+      ++result.duringSave;
       before = lastGeneration - 1;
       after = lastGeneration;
     } else if (lastKind == kDone) {

@@ -23,6 +23,7 @@ struct StoreTortureResult {
   int maxLeftoverFiles = 0;  // other files beside data.xml right after a kill
   int leftoverAtEnd = 0;     // other files beside data.xml after one more clean save
   int savesCompleted = 0;    // saves the children reported finished, over all kills
+  int duringSave = 0;        // kills that struck while a save was running
   std::string firstFault;    // what went wrong first, for the report
   bool ok() const {
     return kills > 0 && damaged == 0 && wrongGeneration == 0 && leftoverAtEnd == 0 && maxLeftoverFiles <= 1;
