@@ -67,8 +67,8 @@ class NetworkFaults : public ::testing::Test {
     WebService::http = &http_;
     WebService::BASE_URL = proxy_->url();
     WebService::baseUrlFixed = true;
-    WebService::timeoutSeconds = 0.5;  // a reply held back 1.5 s counts as none
-    proxy_->set_delay_ms(1500);
+    WebService::timeoutSeconds = 7.0;
+    proxy_->set_delay_ms(4000);
     Zekora::Web::connectionStatus.value = "initialized";
     owner_ = world_.CreateNode("owner");
   }
@@ -159,6 +159,8 @@ TEST_P(PurchaseUnderFault, FailsCleanlyIsChargedAtMostOnceAndRecovers) {
   const std::string buy = "/store/validate_purchase/?produce_id=1";
   const std::int64_t before = Coins();
   proxy_->set_mode(c.mode);
+  // A short time-out while replies are held back 4 s: each send gives up long before its reply.
+  if (c.mode == ProxyMode::Slow) WebService::timeoutSeconds = 1.0;
   const int connectionsBefore = proxy_->connections();
   const Outcome failed = Run(buy);
   EXPECT_EQ(failed.errors, 1);
@@ -181,6 +183,7 @@ TEST_P(PurchaseUnderFault, FailsCleanlyIsChargedAtMostOnceAndRecovers) {
 
   // The network is well again: the next request goes through and the game is connected.
   proxy_->set_mode(ProxyMode::Pass);
+  WebService::timeoutSeconds = 7.0;
   Zekora::Web::connectionStatus.value = "disconnected";
   const Outcome ok = Run(buy);
   EXPECT_EQ(ok.successes, 1);

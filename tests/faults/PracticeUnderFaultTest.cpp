@@ -51,8 +51,8 @@ class PracticeUnderFault : public ::testing::TestWithParam<RecordFault> {
     MessageController::ClearQueue();
     Zekora::Web::WebService::BASE_URL = proxy->url();
     Zekora::Web::WebService::baseUrlFixed = true;
-    Zekora::Web::WebService::timeoutSeconds = 0.5;
-    proxy->set_delay_ms(1500);
+    Zekora::Web::WebService::timeoutSeconds = 7.0;
+    proxy->set_delay_ms(4000);
     engine::SetAudioDevice(std::make_shared<engine::SilentAudioDevice>());
     RegisterShellComponents();
     Zekora::Web::WebService::EnsurePumped(d.world());
@@ -128,6 +128,8 @@ TEST_P(PracticeUnderFault, TheResultIsKeptAndRecordedOnTheRetry) {
   // The fault strikes only the recording of the result.
   proxy->set_only(record);
   proxy->set_mode(c.mode);
+  // A short time-out while replies are held back 4 s: each send gives up long before its reply.
+  if (c.mode == ProxyMode::Slow) Zekora::Web::WebService::timeoutSeconds = 1.0;
   const int total = static_cast<int>(game->questions.size());
   for (int q = 0; q < total; ++q) {
     ASSERT_TRUE(RunUntil([spider] { return spider->isEnabled && spider->question.has_value(); }, 10)) << q;
@@ -153,6 +155,7 @@ TEST_P(PracticeUnderFault, TheResultIsKeptAndRecordedOnTheRetry) {
     ExpectStoreWhole();
     // The server is back; the player taps "try again".
     proxy->set_mode(ProxyMode::Pass);
+    Zekora::Web::WebService::timeoutSeconds = 7.0;
     auto* retry = dialogs.front()->FindDescendant("btn_ok")->GetComponent<engine::Button>();
     ASSERT_NE(retry, nullptr);
     ASSERT_TRUE(retry->Click());
