@@ -43,8 +43,7 @@ Models::GameData& Data() {
   return DataManager::Current();
 }
 void Save() {
-  std::string error;
-  if (!Data().Save(&error)) engine::LogWarning("cannot save the game state: " + error);
+  Data().Save();  // a failing disk is logged once by the store, not at every save
 }
 void PlayState(engine::Node* n, const char* state) {
   if (n == nullptr) return;

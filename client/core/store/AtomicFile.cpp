@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 namespace Zekora::Store {
 namespace {
@@ -26,15 +25,15 @@ std::string FolderOf(const std::string& path) {
 
 bool WriteFileAtomically(const std::string& path, std::string_view content, std::string& error) {
   const std::string folder = FolderOf(path);
-  std::string tmpl = path + ".tmp-XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());  // created with mode 0600
+  // One fixed temporary name: a save cut short by a crash leaves at most this one file, and the
+  // next save truncates and reuses it, so leftovers never pile up.
+  const std::string tmp = path + ".tmp";
+  const int fd =
+      ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
   if (fd < 0) {
     error = Describe("cannot create a temporary file beside", path);
     return false;
   }
-  const std::string tmp(name.data());
   auto fail = [&](const char* what) {
     error = Describe(what, tmp);
     ::close(fd);

@@ -5,7 +5,7 @@
 namespace Zekora::Store {
 
 // Replaces `path` with `content` so that the file is either the old one or the new one, never a
-// mix: the text goes to a temporary file in the same folder, is flushed to disk and renamed over
+// mix: the text goes to "`path`.tmp" in the same folder, is flushed to disk and renamed over
 // `path`. The file is readable by its owner only (it holds the sign-in token). On failure the
 // old file is untouched, no temporary file is left, and `error` says what failed.
 bool WriteFileAtomically(const std::string& path, std::string_view content, std::string& error);

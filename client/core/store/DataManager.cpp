@@ -1,7 +1,5 @@
 #include "client/core/store/DataManager.h"
 
-#include "engine/core/log.h"
-
 namespace Project::Common::Controllers {
 
 using Zekora::Models::GameData;
@@ -18,12 +16,7 @@ const std::string& DataManager::DataFolder() {
 
 bool DataManager::SetDb(GameData data) {
   gameData = std::move(data);
-  std::string error;
-  if (!gameData->Save(&error)) {
-    engine::LogError("Saving data.xml failed: " + error);
-    return false;
-  }
-  return true;
+  return gameData->Save();  // a failure is logged by the save itself
 }
 
 bool DataManager::ResetDb() {

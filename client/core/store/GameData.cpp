@@ -1,8 +1,11 @@
 #include "client/core/store/GameData.h"
 
+#include <set>
+
 #include "client/core/serial/Xml.h"
 #include "client/core/store/AtomicFile.h"
 #include "client/core/store/DataManager.h"
+#include "engine/core/log.h"
 
 namespace Zekora::Models {
 
@@ -12,13 +15,30 @@ std::string GameData::ToXmlText() const {
   return Serial::ToXml(*this, "GameData");
 }
 
+namespace {
+
+// Failures already reported since the last save that worked. A full or failing disk makes
+// every save fail the same way, and saves run many times a minute: each kind of failure is
+// logged once, and once more only after a save has worked in between.
+std::set<std::string>& ReportedSaveFailures() {
+  static std::set<std::string> reported;
+  return reported;
+}
+
+}  // namespace
+
 bool GameData::Save(std::string* error) const {
   std::string why;
   if (path.empty()) {
     why = "no data folder is set";
   } else if (Store::WriteFileAtomically(path, ToXmlText(), why)) {
+    if (!ReportedSaveFailures().empty()) {
+      ReportedSaveFailures().clear();
+      engine::LogInfo("data.xml is saved again");
+    }
     return true;
   }
+  if (ReportedSaveFailures().insert(why).second) engine::LogError("Saving data.xml failed: " + why);
   if (error) *error = why;
   return false;
 }

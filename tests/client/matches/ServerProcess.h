@@ -26,7 +26,9 @@ class ServerProcess {
     // The clients of these tests run on a manual clock, so a play can last longer in game time
     // than the wall time since its questions were served: the server allows for that.
     const auto config = dir_ / "config.json";
-    std::ofstream(config) << R"({"matches": {"play_slack_seconds": 86400}})";
+    // Every player of these tests comes from the loopback address.
+    std::ofstream(config) << R"({"matches": {"play_slack_seconds": 86400},
+                                "rules": {"guests_per_address_per_hour": 0}})";
     pid_ = ::fork();
     if (pid_ == 0) {
       std::vector<std::string> args{NORVANE_SERVER_BINARY,
