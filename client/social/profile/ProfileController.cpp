@@ -21,6 +21,7 @@
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/ui/button.h"
+#include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
 
 namespace Zekora::Controllers {
@@ -149,6 +150,7 @@ void ProfileController::Bind(engine::Binder& b) {
                            {"dialogemail", &dialogemail},
                            {"dialogSetInviter", &dialogSetInviter},
                            {"objLoading", &objLoading},
+                           {"pickerDialog", &pickerDialog},
                            {"container", &container}})
     b(name, *ref);
   for (auto [name, ref] : {std::pair{"drpGender", &drpGender},
@@ -229,14 +231,26 @@ void ProfileController::Awake() {
       });
   }
 
-  for (auto [drop, options] : {std::pair{drpGender, &GenderOptions()},
-                               {drpEducations, &EducationOptions()},
-                               {drpProvince, &ProvinceOptions()},
-                               {drpAge, &AgeOptions()}}) {
-    if (drop == nullptr) continue;
-    drop->ClearOptions();
-    drop->AddOptions(*options);
+  struct Field {
+    engine::Dropdown* drop;
+    const std::vector<std::string>* options;
+    const char* title;
+  };
+  for (Field f :
+       {Field{drpGender, &GenderOptions(), "جنسیت"}, Field{drpEducations, &EducationOptions(), "تحصیلات"},
+        Field{drpProvince, &ProvinceOptions(), "استان"}, Field{drpAge, &AgeOptions(), "سن"}}) {
+    if (f.drop == nullptr) continue;
+    f.drop->ClearOptions();
+    f.drop->AddOptions(*f.options);
+    // A tap opens our own list (shaped Persian, scrolling) instead of the plain one.
+    engine::Node* pick = f.drop->node()->FindDescendant("btn_pick");
+    if (auto* b = pick != nullptr ? pick->GetComponent<engine::Button>() : nullptr)
+      b->AddListener([this, drop = f.drop, title = std::string(f.title)] { OpenPicker(drop, title); });
   }
+  if (pickerDialog != nullptr)
+    if (engine::Node* close = pickerDialog->FindDescendant("btn_close"))
+      if (auto* b = close->GetComponent<engine::Button>())
+        b->AddListener([this] { CloseDialog(pickerDialog); });
   // The home screen's page has its own back handling; the scene has this one.
   if (node()->GetComponentInParent<FragmentController>() == nullptr)
     backListener_ = world()->input().onBack.Add([this] {
@@ -310,6 +324,34 @@ void ProfileController::ShowLoading(bool on) {
 
 void ProfileController::RedrawHome() {
   if (auto* home = FindInScene<HomeController>(node())) home->SetProfileInformation();
+}
+
+void ProfileController::OpenPicker(engine::Dropdown* drop, const std::string& title) {
+  if (drop == nullptr || pickerDialog == nullptr) return;
+  SetText(pickerDialog->FindDescendant("title"), title);
+  engine::Node* content = pickerDialog->Find("panel/body/list/Viewport/Content");
+  if (content == nullptr) return;
+  for (size_t i = 0; i < content->childCount(); ++i) {
+    engine::Node* old = content->Child(i);
+    old->SetActive(false);
+    old->SetName("old_option");
+    world()->Destroy(old);
+  }
+  for (size_t i = 0; i < drop->options.size(); ++i) {
+    engine::Node* item = world()->Instantiate("Profile/PickerItem", content);
+    if (item == nullptr) return;
+    item->SetName("option_" + std::to_string(i));
+    SetText(item->FindDescendant("label"), drop->options[i]);
+    const int index = static_cast<int>(i);
+    if (index == drop->value())
+      if (auto* image = item->GetComponent<engine::Image>()) image->SetSprite("UI/button_green");
+    if (auto* b = item->GetComponent<engine::Button>())
+      b->AddListener([this, drop, index] {
+        drop->SetValue(index);
+        CloseDialog(pickerDialog);
+      });
+  }
+  OpenDialog(pickerDialog);
 }
 
 void ProfileController::OpenUsernameDialog() {

@@ -67,6 +67,8 @@ class ProfileController : public engine::Behaviour {
                *ForgetPassDialog = nullptr, *dialogemail = nullptr, *dialogSetInviter = nullptr;
   engine::Node* objLoading = nullptr;
   engine::Node* container = nullptr;
+  // The list a drop-down opens: one button per option, scrolling when they are many.
+  engine::Node* pickerDialog = nullptr;
   PhoneSubmitController* phone = nullptr;
 
   void Load();
@@ -92,6 +94,7 @@ class ProfileController : public engine::Behaviour {
   void SaveUsername();
   // The guest's or forced password dialog's save button.
   void SaveNewPassword();
+  void OpenPicker(engine::Dropdown* drop, const std::string& title);
 
   void Bind(engine::Binder& b) override;
   void Awake() override;
