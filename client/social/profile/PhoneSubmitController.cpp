@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "client/core/WebServiceController.h"
+#include "client/core/helpers/AlphaNumericInputValidator.h"
 #include "client/core/helpers/AnalyticsHelper.h"
 #include "client/core/store/DataManager.h"
 #include "client/shell/GameAnalytics.h"
@@ -56,6 +57,8 @@ void PhoneSubmitController::Bind(engine::Binder& b) {
 
 void PhoneSubmitController::Awake() {
   CodeInp = InpPhoneCode;
+  Helpers::AlphaNumericInputValidator::AttachTo(InpPhone);
+  Helpers::AlphaNumericInputValidator::AttachTo(InpPhoneCode);
   if (InpPhone != nullptr) InpPhone->onValueChanged.Add([this](const std::string&) { OnChangePhoneText(); });
   if (InpPhoneCode != nullptr)
     InpPhoneCode->onValueChanged.Add([this](const std::string&) { OnChangeCodeText(); });

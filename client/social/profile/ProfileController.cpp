@@ -189,10 +189,6 @@ void ProfileController::Awake() {
        {InpUserName, InpPassword, InpPasswordRep, InpCurrentPassword, NewInpCurrentPassword,
         InpNewPasswordRep, InpEmail, EmailCodeInp, InpInviterCode})
     Helpers::AlphaNumericInputValidator::AttachTo(f);
-  if (phone != nullptr) {
-    Helpers::AlphaNumericInputValidator::AttachTo(phone->InpPhone);
-    Helpers::AlphaNumericInputValidator::AttachTo(phone->InpPhoneCode);
-  }
 
   if (InpUserName != nullptr)
     InpUserName->onValueChanged.Add([this](const std::string&) { OnChangeUsernameTxt(); });
@@ -505,6 +501,8 @@ void ProfileController::SaveUserInformations(const std::string& DataAdd) {
           if (isGuest) {
             data.user.isguest = false;
             SetActive(passAlert, false);
+            // Now a registered player: the row looks like theirs.
+            SetText(PasswordText, kHiddenPassword);
             CloseDialog(DialogPasswordGuest);
             MessageController::ShowAlertDialog(container != nullptr ? container : node(), "اخطار",
                                                "خب، رمزعبور با موفقیت تغییر کرد. \nحالا حتما شماره موبایل یا "
