@@ -46,6 +46,19 @@ std::string RequestProblem(long long code, const std::optional<Models::IQModel>&
   return kNoInternet;
 }
 
+// Long names and addresses are cut to what their row holds.
+std::string Shown(const std::string& text) {
+  constexpr size_t kMax = 26;
+  if (Length(text) <= kMax) return text;
+  size_t bytes = 0, chars = 0;
+  while (bytes < text.size() && chars < kMax - 1) {
+    ++bytes;
+    while (bytes < text.size() && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) ++bytes;
+    ++chars;
+  }
+  return text.substr(0, bytes) + "…";
+}
+
 int PrizeOfSetInviterCoin() {
   const auto& prize = DataManager::Current().config.prizeOfSetInviter;
   return prize ? prize->coin : 0;
@@ -272,10 +285,10 @@ void ProfileController::Load() {
   loaded_ = true;
   auto& data = DataManager::Current();
   const auto& user = data.user;
-  SetText(UsernameText, user.username);
-  SetText(EmailText, user.email);
+  SetText(UsernameText, Shown(user.username));
+  SetText(EmailText, Shown(user.email));
   SetText(PhoneText, user.phone);
-  SetText(inviterText, user.inviter);
+  SetText(inviterText, Shown(user.inviter));
   SetActive(btnSetInviter, user.inviter.empty());
   SetText(inviterGiftText, kCoins + std::to_string(PrizeOfSetInviterCoin()));
   for (engine::Node* d : {dialogUsername, DialogPasswordGuest, DialogPassword, dialogemail, dialogSetInviter})
@@ -483,7 +496,7 @@ void ProfileController::SaveUserInformations(const std::string& DataAdd) {
           CloseDialog(dialogUsername);
           MessageController::ShowToast("نام کاربری با موفقیت تغییر کرد.", 3);
           data.user.username = typedName;
-          SetText(UsernameText, typedName);
+          SetText(UsernameText, Shown(typedName));
           SaveStore();
         } else {
           GameAnalytics::Design(Events::ProfileSettingsChangedPassword);
@@ -626,7 +639,7 @@ void ProfileController::SendEmailAndCode() {
         SetInteractable(SendEmailrBtn, true);
         auto& data = DataManager::Current();
         data.user.email = emaila;
-        SetText(EmailText, emaila);
+        SetText(EmailText, Shown(emaila));
         SaveStore();
         SetActive(EmailAlert, false);
         Clear(EmailCodeInp);
@@ -672,7 +685,7 @@ void ProfileController::SetInviter() {
         MessageController::ShowAlertDialog(
             container != nullptr ? container : node(), "تبریک",
             "به شما به دلیل ثبت معرف " + std::to_string(prize.coin) + " سکه تعلق گرفت.", "ﻪﺷﺎﺑ", nullptr);
-        SetText(inviterText, reply.username);
+        SetText(inviterText, Shown(reply.username));
         SetActive(btnSetInviter, false);
         Credit(node(), prize.coin, prize.xp, "set_inviter", nullptr);
       },

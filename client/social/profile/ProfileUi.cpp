@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/ui/button.h"
+#include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
 
 namespace Zekora::Controllers::Profile {
@@ -23,7 +24,10 @@ void SetActive(engine::Node* n, bool on) {
 }
 
 void SetInteractable(engine::Button* b, bool on) {
-  if (b != nullptr) b->interactable = on;
+  if (b == nullptr) return;
+  b->interactable = on;
+  // A button that cannot be pressed now looks faded.
+  if (auto* image = b->node()->GetComponent<engine::Image>()) image->SetAlpha(on ? 1.0f : 0.45f);
 }
 
 void SetInteractable(engine::InputField* f, bool on) {

@@ -257,6 +257,7 @@ TEST_F(ProfileFlow, NewUserNameIsCheckedAndOnlyAGoodOneIsSent) {
   SignIn(p, true);
   OpenProfile();
   EXPECT_EQ(TextOf("UsernameText"), p.username);
+  Shot("guest_profile");
   std::string current = p.username;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -267,6 +268,7 @@ TEST_F(ProfileFlow, NewUserNameIsCheckedAndOnlyAGoodOneIsSent) {
       ASSERT_TRUE(d.Type(N("InpUserName"), c.name)) << d.lastError();
     }
     EXPECT_EQ(TextOf("ErrUserNameTxt"), c.error);
+    if (std::string(c.what) == "21 characters") Shot("username_too_long");
     const size_t before = SentTo(kChange);
     Tap(In("dialogUsername", "btn_save"), "save");
     ASSERT_TRUE(Settled());
@@ -344,6 +346,7 @@ TEST_F(ProfileFlow, RegisteredChangeProvesThePasswordAndLaterChangesCarryTheNewO
   EXPECT_EQ(TextOf("PasswordText"), ProfileController::kHiddenPassword);
   EXPECT_EQ(TextOf("EmailAlert"), "ﻪﮑﺳ " + std::to_string(kPrizeEmail));
   EXPECT_EQ(TextOf("PhoneAlert"), "ﻪﮑﺳ " + std::to_string(kPrizeMobile));
+  Shot("registered_profile");
 
   engine::LogCapture log;
   Open("btnEditPassword");
@@ -354,6 +357,7 @@ TEST_F(ProfileFlow, RegisteredChangeProvesThePasswordAndLaterChangesCarryTheNewO
   Tap(In("DialogPassword", "btn_save"), "save");
   ASSERT_TRUE(Settled());
   EXPECT_TRUE(log.Contains("رمز عبور فعلی اشتباه است."));
+  Shot("password_change");
   EXPECT_TRUE(N("DialogPassword")->activeSelf());
   EXPECT_TRUE(CanLogIn(p.username, "first111"));
 
@@ -405,6 +409,7 @@ TEST_F(ProfileFlow, EmailCodeWaitsTwoMinutesAndThePrizeIsPaidOnce) {
   EXPECT_NE(TextOf("EmailSended").find("برای ارسال مجدد کد 1 ثانیه صبر کنید."), std::string::npos)
       << TextOf("EmailSended");
   Tap(N("SendEmailrBtn"), "send while waiting");
+  Shot("email_wait");
   ASSERT_TRUE(Settled());
   EXPECT_EQ(SentTo(kEmailSend), 1u);
   d.Advance(1.5);
@@ -502,6 +507,7 @@ TEST_F(ProfileFlow, MobileNumberPatternCodeAndOnePrize) {
     EXPECT_EQ(TextOf("ErrPhoneTxt"), c.accepted ? "" : "شماره اشتباه است .");
   }
   Tap(N("SendNumberBtn"), "send a refused number");
+  Shot("phone_wrong_number");
   ASSERT_TRUE(Settled());
   EXPECT_EQ(SentTo(kSmsSend), 0u);
 
@@ -515,6 +521,7 @@ TEST_F(ProfileFlow, MobileNumberPatternCodeAndOnePrize) {
   EXPECT_FALSE(Interactable("SendNumberBtn"));
   d.Advance(60);
   EXPECT_EQ(TextOf("NumberSended"), PhoneSubmitController::WaitText(60));
+  Shot("phone_wait");
   EXPECT_FALSE(Interactable("SendNumberBtn"));
   d.Advance(61);
   EXPECT_TRUE(Interactable("SendNumberBtn"));
@@ -559,6 +566,7 @@ TEST_F(ProfileFlow, InviterCodeIsSetOnce) {
   Tap(In("dialogSetInviter", "btn_save"), "save");
   ASSERT_TRUE(Settled());
   EXPECT_EQ(TextOf("ErrInviterCodeTxt"), "کد معرف اشتباه است.");
+  Shot("inviter_wrong");
   EXPECT_EQ(DataManager::gameData->user.inviter, "");
 
   Retype("InpInviterCode", inviter.invitationCode);
@@ -569,6 +577,7 @@ TEST_F(ProfileFlow, InviterCodeIsSetOnce) {
   EXPECT_FALSE(N("btnSetInviter")->activeInHierarchy());
   EXPECT_EQ(AlertTitles(), std::vector<std::string>{"تبریک"});
   EXPECT_EQ(DataManager::gameData->user.coin, kStartCoin + kPrizeInviter);
+  Shot("inviter_prize");
 
   // Opened again, the screen offers no second inviter.
   OpenProfile();
