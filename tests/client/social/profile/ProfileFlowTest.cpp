@@ -13,13 +13,17 @@
 #include "client/core/helpers/AlphaNumericInputValidator.h"
 #include "client/core/store/DataManager.h"
 #include "client/core/web/WebService.h"
+#include "client/shell/HomeController.h"
 #include "client/shell/MessageController.h"
 #include "client/shell/SmallControllers.h"
+#include "client/shell/home/HomeComponents.h"
+#include "client/shell/home/Pages.h"
 #include "client/social/profile/PhoneSubmitController.h"
 #include "client/social/profile/ProfileController.h"
 #include "engine/core/log.h"
 #include "engine/core/node.h"
 #include "engine/platform/audio.h"
+#include "engine/platform/platform.h"
 #include "engine/render/sdl/media_install.h"
 #include "engine/testing/driver.h"
 #include "engine/ui/button.h"
@@ -663,6 +667,35 @@ TEST_F(ProfileFlow, ProfileFieldsShowTheStoredChoicesAndSendTheNewOnes) {
   std::string error;
   ASSERT_TRUE(Zekora::Models::GameData::Load(saved, error)) << error;
   EXPECT_EQ(saved.user.province, 8);
+}
+
+TEST_F(ProfileFlow, HomeScreenPageShowsThePlayerAndSlidesAwayOnClose) {
+  const Player p = NewGuest();
+  SignIn(p, false);
+  RegisterHomeComponents();
+  HomeController::initializingStatus.value = "notStarted";
+  HomeController::appVersion = engine::GetPlatform().AppVersion();
+  HomeController::loadScene = [this](engine::World&, const std::string& s) { scenes.push_back(s); };
+  ASSERT_TRUE(d.StartScene("menu"));
+  ASSERT_TRUE(RunUntil([] { return HomeController::initializingStatus.Value() == "initialized"; }));
+  ASSERT_TRUE(Settled());
+  Node* page = N("editProfilePage");
+  ASSERT_NE(page, nullptr);
+  EXPECT_FALSE(page->activeSelf());
+  page->GetComponent<FragmentController>()->Load();
+  d.Advance(0.6);
+  EXPECT_TRUE(d.IsVisible(page->Path()));
+  EXPECT_EQ(engine::TestDriver::TextOf(page->FindDescendant("UsernameText")), p.username);
+  EXPECT_EQ(engine::TestDriver::TextOf(page->FindDescendant("PasswordText")),
+            ProfileController::kHiddenPassword);
+  Shot("home_profile_page");
+  Tap(page->FindDescendant("CloseBtn"), "close");
+  d.Advance(0.7);
+  EXPECT_FALSE(page->activeSelf());
+  // The page goes back to the home screen in place; no scene is loaded.
+  EXPECT_TRUE(scenes.empty());
+  HomeController::loadScene = nullptr;
+  HomeController::initializingStatus.value = "notStarted";
 }
 
 }  // namespace
