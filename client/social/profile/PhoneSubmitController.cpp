@@ -108,8 +108,9 @@ void PhoneSubmitController::OnChangeCodeText() {
 }
 
 void PhoneSubmitController::SendPhoneNumber() {
-  // The number is re-read: the code field shares the flag, and a code may have set it.
-  if (!cansend || !IsMobileNumber(TextOf(InpPhone)) || PhoneTimer >= 0) return;
+  // The number is judged as it stands: the code field shares the flag, so it may be set
+  // by a code or cleared by an emptied code while the number is fine.
+  if (!IsMobileNumber(TextOf(InpPhone)) || PhoneTimer >= 0) return;
   ShowLoading(true);
   std::string number = TextOf(InpPhone);
   WebServiceController<Models::UserModel> ws;

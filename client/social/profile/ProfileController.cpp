@@ -263,7 +263,17 @@ void ProfileController::Awake() {
   // The home screen's page has its own back handling; the scene has this one.
   if (node()->GetComponentInParent<FragmentController>() == nullptr)
     backListener_ = world()->input().onBack.Add([this] {
-      if (node()->activeInHierarchy()) Close();
+      if (!node()->activeInHierarchy() || MustChangePass) return;
+      // The back key closes the dialog in front before it leaves the screen.
+      for (engine::Node* d : {pickerDialog, dialogUsername, DialogPasswordGuest, DialogPassword, dialogemail,
+                              dialogSetInviter, phone != nullptr ? phone->dialogphone : nullptr})
+        if (d != nullptr && IsOpen(d)) {
+          OnCloseDialog();
+          if (phone != nullptr && d == phone->dialogphone) phone->OnCloseDialog();
+          CloseDialog(d);
+          return;
+        }
+      Close();
     });
   awake_ = true;
 }
@@ -567,9 +577,10 @@ void ProfileController::OnChangeEmailText() {
 }
 
 void ProfileController::SendEmail() {
-  if (!cansend || !IsEmail(infoForSend) || EmailTimer >= 0) return;
+  // The address is read from its field: the code field shares the pending value and flag.
+  const std::string address = TextOf(InpEmail);
+  if (!IsEmail(address) || EmailTimer >= 0) return;
   ShowLoading(true);
-  const std::string address = infoForSend;
   WebServiceController<Models::UserModel> ws;
   ws.data.AddField("email", address);
   ws.data.AddField("username", DataManager::Current().user.username);

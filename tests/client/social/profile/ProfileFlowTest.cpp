@@ -461,6 +461,8 @@ TEST_F(ProfileFlow, EmailCodeWaitsTwoMinutesAndThePrizeIsPaidOnce) {
   ASSERT_EQ(SentTo(kEmailVerify), 2u);
   EXPECT_TRUE(AlertTitles().empty());
   EXPECT_EQ(DataManager::gameData->user.coin, kStartCoin + kPrizeEmail);
+  EXPECT_EQ(analytics.CountDesign("ProfileSettings:SetEmail"), 3u);
+  EXPECT_EQ(analytics.CountDesign("ProfileSettings:SubmitEmail"), 2u);
 }
 
 TEST_F(ProfileFlow, WrongEmailCodeIsRefusedWithAToast) {
@@ -529,6 +531,13 @@ TEST_F(ProfileFlow, MobileNumberPatternCodeAndOnePrize) {
   EXPECT_FALSE(Interactable("SendNumberBtn"));
   d.Advance(61);
   EXPECT_TRUE(Interactable("SendNumberBtn"));
+  // A code typed and wiped again does not stop a second code to a good number.
+  Retype("InpPhoneCode", "12");
+  Field("InpPhoneCode")->SetText("");
+  Tap(N("SendNumberBtn"), "second send");
+  ASSERT_TRUE(Settled());
+  ASSERT_EQ(SentTo(kSmsSend), 2u);
+  ASSERT_EQ(server->CodesTo(number).size(), 2u);
 
   const std::string code = server->CodesTo(number).back();
   Retype("InpPhoneCode", code.substr(0, 5));
