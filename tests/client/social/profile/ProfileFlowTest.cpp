@@ -18,6 +18,7 @@
 #include "client/shell/SmallControllers.h"
 #include "client/shell/home/HomeComponents.h"
 #include "client/shell/home/Pages.h"
+#include "client/shell/welcome/WelcomeController.h"
 #include "client/social/profile/PhoneSubmitController.h"
 #include "client/social/profile/ProfileController.h"
 #include "engine/core/log.h"
@@ -676,6 +677,29 @@ TEST_F(ProfileFlow, ProfileFieldsShowTheStoredChoicesAndSendTheNewOnes) {
   std::string error;
   ASSERT_TRUE(Zekora::Models::GameData::Load(saved, error)) << error;
   EXPECT_EQ(saved.user.province, 8);
+}
+
+TEST_F(ProfileFlow, WelcomeFormsFilterEveryCredentialField) {
+  RegisterWelcomeComponents();
+  ASSERT_TRUE(d.StartScene("welcome"));
+  std::vector<std::string> toasts;
+  Zekora::Helpers::AlphaNumericInputValidator::showToast = [&toasts](const std::string& m, float) {
+    toasts.push_back(m);
+  };
+  for (const char* path : {"Canvas/cnvLogin/inp_username", "Canvas/cnvLogin/inp_password",
+                           "Canvas/cnvSignup/inp_username", "Canvas/cnvSignup/inp_password",
+                           "Canvas/cnvSignup/inp_password_repeat", "Canvas/cnvForget/forgetPassInp"}) {
+    SCOPED_TRACE(path);
+    Node* n = d.Find(path);
+    ASSERT_NE(n, nullptr);
+    auto* field = n->GetComponent<engine::InputField>();
+    field->SetText("");
+    field->Focus();
+    field->Type("a۵ب");
+    EXPECT_EQ(field->text(), "a5");
+  }
+  RegisterProfileComponents();  // puts the shell's toast back
+  EXPECT_EQ(toasts.size(), 6u);
 }
 
 TEST_F(ProfileFlow, HomeScreenPageShowsThePlayerAndSlidesAwayOnClose) {
