@@ -5,6 +5,7 @@
 #include "client/shell/home/Navigation.h"
 #include "client/shell/home/Pages.h"
 #include "client/shell/home/TabViewScroll.h"
+#include "client/social/profile/ProfileController.h"
 #include "engine/core/registry.h"
 
 namespace Zekora::Controllers {
@@ -22,6 +23,7 @@ void RegisterHomeComponents() {
   r.Register<IL_TabView::TabViewScroll>("TabViewScroll");
   r.Register<IL_TabView::IL_testing>("IL_testing");
   RegisterAvatarComponents();
+  RegisterProfileComponents();  // the profile page
   RegisterExerciseListComponents();
 }
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client/core/WebServiceController.h"
+#include "client/core/helpers/AlphaNumericInputValidator.h"
 #include "client/core/helpers/AnalyticsHelper.h"
 #include "client/core/helpers/Helper.h"
 #include "client/core/store/DataManager.h"
@@ -111,6 +112,7 @@ void WelcomeController::Wire(engine::Node* from, const char* name, std::function
 }
 
 void WelcomeController::Awake() {
+  Helpers::AlphaNumericInputValidator::AttachToAll(node());  // every field here is a credential
   Wire(btnGuest, "btnGuest", [this] { LoginAsGuest(); });
   Wire(btnLogin, "btnLogin", [this] { LoginOrSignup(true); });
   Wire(btnSignup, "btnSignup", [this] { LoginOrSignup(false); });
