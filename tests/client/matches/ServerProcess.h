@@ -18,15 +18,27 @@ namespace play_test {
 
 class ServerProcess {
  public:
-  ServerProcess() {
+  // `configJson`, when given, is written to a config file the server reads at start.
+  explicit ServerProcess(const std::string& configJson = {}) {
     dir_ = std::filesystem::temp_directory_path() / ("norvane-play-srv-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
+    if (!configJson.empty()) {
+      std::FILE* f = std::fopen((dir_ / "config.json").c_str(), "w");
+      if (f != nullptr) {
+        std::fputs(configJson.c_str(), f);
+        std::fclose(f);
+      }
+    }
     port_ = FreePort();
     pid_ = ::fork();
     if (pid_ == 0) {
       std::vector<std::string> args{
           NORVANE_SERVER_BINARY,    "--host",      "127.0.0.1", "--port", std::to_string(port_), "--data-dir",
           (dir_ / "data").string(), "--log-level", "warn"};
+      if (!configJson.empty()) {
+        args.emplace_back("--config");
+        args.push_back((dir_ / "config.json").string());
+      }
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);

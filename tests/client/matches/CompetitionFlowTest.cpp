@@ -1,0 +1,390 @@
+// The match screen against a real norvane-server: a player against a bot and two scripted
+// players. The screen is opened on its own through the testing driver; the rival's turns (and,
+// where a test is about the screen rather than the play, the user's own plays) are recorded
+// straight through the server's endpoints, as the game screen records them.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "ServerProcess.h"
+#include "client/core/serial/Json.h"
+#include "client/core/store/DataManager.h"
+#include "client/core/web/WebService.h"
+#include "client/matches/CompetationController.h"
+#include "client/matches/GameCardController.h"
+#include "client/matches/GameController.h"
+#include "client/matches/PlayRules.h"
+#include "client/shell/MessageController.h"
+#include "client/shell/SmallControllers.h"
+#include "client/shell/Startup.h"
+#include "client/shell/welcome/WelcomeController.h"
+#include "engine/core/node.h"
+#include "engine/core/world.h"
+#include "engine/platform/audio.h"
+#include "engine/render/sdl/media_install.h"
+#include "engine/render/sdl/offscreen_shot.h"
+#include "engine/testing/driver.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+
+namespace play_test {
+namespace {
+
+using namespace Zekora::Controllers;
+using nlohmann::json;
+using Project::Common::Controllers::DataManager;
+
+// Bots join a waiting match after a second and play a second after their turn comes.
+constexpr const char* kServerConfig = R"({"password_hash": "fast",
+  "matches": {"bot_wait_seconds": 1, "bot_delay_seconds": 1}})";
+
+struct Account {
+  std::string token;
+  std::string username;
+};
+
+class CompetitionFlow : public ::testing::Test {
+ protected:
+  CompetitionFlow() : server(kServerConfig), http("127.0.0.1", Port()) {}
+
+  void SetUp() override {
+    ASSERT_TRUE(server.ready()) << "norvane-server did not start";
+    dir_ = std::filesystem::temp_directory_path() / ("norvane-match-client-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    DataManager::SetDataFolder(dir_.string());
+    DataManager::gameData = Zekora::Models::GameData{};
+    DataManager::gameData->information.startSet = true;  // tutorials are not what these tests are about
+    DataManager::gameData->information.howToFinishGame = true;
+    DataManager::gameData->information.gameRules = true;
+    DataManager::gameData->information.chooseMiniGame = true;
+    MessageController::ClearQueue();
+    Zekora::Web::WebService::BASE_URL = server.url();
+    Zekora::Web::WebService::baseUrlFixed = true;
+    if (std::getenv("NORVANE_PLAY_SHOTS") != nullptr) engine::media::Install();
+    engine::SetAudioDevice(std::make_shared<engine::SilentAudioDevice>());
+    RegisterShellComponents();
+    RegisterGameScreenComponents();
+    RegisterGameCardController();
+    RegisterMatchComponents();
+    Zekora::Web::WebService::EnsurePumped(d.world());
+    PlaySettings::setID = 0;
+  }
+  void TearDown() override {
+    MessageController::ClearQueue();
+    DataManager::gameData.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  int Port() const {
+    const std::string u = server.url();
+    return std::stoi(u.substr(u.rfind(':') + 1));
+  }
+  json Get(const std::string& path, const std::string& token, int* status = nullptr) {
+    httplib::Headers h;
+    if (!token.empty()) h.emplace("Authorization", "Token " + token);
+    auto r = http.Get(path, h);
+    if (status != nullptr) *status = r ? r->status : 0;
+    if (!r) return json();
+    return json::parse(r->body, nullptr, false);
+  }
+  json Put(const std::string& path, const httplib::Params& form, const std::string& token,
+           int* status = nullptr) {
+    httplib::Headers h{{"Authorization", "Token " + token}};
+    auto r = http.Put(path, h, form);
+    if (status != nullptr) *status = r ? r->status : 0;
+    if (!r) return json();
+    return json::parse(r->body, nullptr, false);
+  }
+
+  Account NewAccount() {
+    int status = 0;
+    json user = Get("/user_management/create_random_user/?start_coin=200", "", &status);
+    EXPECT_EQ(status, 200) << user.dump();
+    Account a{user.value("auth_token", ""), user.value("username", "")};
+    EXPECT_FALSE(a.token.empty());
+    return a;
+  }
+  // Makes `a` the signed-in player with the server's initial data (user, catalogue, prices).
+  void SignIn(const Account& a) {
+    auto& data = *DataManager::gameData;
+    data.user.token = a.token;
+    httplib::Headers h{{"Authorization", "Token " + a.token}};
+    auto r = http.Get(InitialDataPath(data, "", "test-device", "0.1.0"), h);
+    ASSERT_TRUE(r && r->status == 200) << (r ? r->body : "no answer");
+    Zekora::Models::InitialModel initial;
+    std::string error;
+    ASSERT_TRUE(Zekora::Serial::Decode(r->body, initial, error)) << error;
+    ApplyInitialData(data, std::move(initial));
+    data.user.token = a.token;
+    ASSERT_EQ(data.user.username, a.username);
+  }
+  // A new random match of `a`, with its sets noted as not yet seen started or finished,
+  // as the games list notes them when it creates a match.
+  json StartMatch(const Account& a) {
+    int status = 0;
+    json g = Get("/competition/game-handler/?action=start_game", a.token, &status);
+    EXPECT_EQ(status, 200) << g.dump();
+    auto& local = DataManager::gameData->localData;
+    for (const json& s : g.value("sets", json::array())) {
+      local.notStartedSets.push_back(s.at("id").get<int>());
+      local.notFinishedSets.push_back(s.at("id").get<int>());
+    }
+    if (g.value("second_player", "").empty()) local.withoutRivalGames.push_back(g.at("game_id").get<int>());
+    return g;
+  }
+  json Details(const Account& a, int game) {
+    return Get("/competition/game-handler/?action=get_game_details&game_id=" + std::to_string(game), a.token);
+  }
+  // Records `value` for `a`'s turn in the current set; the starter takes the first free mini-game.
+  void PlayTurn(const Account& a, int game, float value) {
+    json g = Details(a, game);
+    const json set = g.at("sets").at(static_cast<size_t>(g.at("current_set").get<int>() - 1));
+    const int setId = set.at("id").get<int>();
+    httplib::Params start{{"game_id", std::to_string(game)}};
+    if (set.at("brain_type").get<int>() == 0) {
+      json choose = Get("/competition/choose/?game_id=" + std::to_string(game), a.token);
+      start.emplace("mini_game_id", std::to_string(choose.at("free_game").at(0).at("id").get<int>()));
+    }
+    int status = 0;
+    json started = Put("/competition/start/", start, a.token, &status);
+    ASSERT_EQ(status, 200) << started.dump();
+    std::string name;
+    for (const auto& m : DataManager::gameData->miniGameTypes)
+      if (m.brainType == started.at("brain_type").get<int>() &&
+          m.miniGameType == started.at("mini_game_type").get<int>())
+        name = m.name;
+    Get("/minigame/get_question/?question_mode=Competition&set_id=" + std::to_string(setId) +
+            "&mini_game=" + name,
+        a.token, &status);
+    ASSERT_EQ(status, 200);
+    json t = Get("/competition/set-handler/?action=set_time&game_id=" + std::to_string(game) +
+                     "&token=" + PlayRules::EncodeTime(value, std::to_string(setId)) +
+                     "&set_id=" + std::to_string(setId) + "&special_questions=0&mover_item=0",
+                 a.token, &status);
+    ASSERT_EQ(status, 200) << t.dump();
+  }
+  // Waits (in real time: the bot plays on the server's clock) until `done` holds for the match.
+  bool WaitForServer(const Account& a, int game, const std::function<bool(const json&)>& done) {
+    for (int i = 0; i < 200; ++i) {
+      if (done(Details(a, game))) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  bool RunUntil(const std::function<bool()>& ready, double seconds = 20) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (ready()) return true;
+      d.Advance(0.05);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return ready();
+  }
+  CompetationController* OpenScreen(int game) {
+    CompetationController* c = CompetationController::Open(&d.world().sceneRoot(), game);
+    EXPECT_NE(c, nullptr);
+    if (c == nullptr) return nullptr;
+    EXPECT_TRUE(RunUntil([c] { return c->game.has_value() && !c->objLoading->activeSelf(); }));
+    return c;
+  }
+  static std::string TextOf(engine::Text* t) { return t != nullptr ? t->text() : "<none>"; }
+  static bool Shown(engine::Node* n) { return n != nullptr && n->activeInHierarchy(); }
+  void Shot(const std::string& name) {
+    const char* folder = std::getenv("NORVANE_PLAY_SHOTS");
+    if (folder == nullptr) return;
+    d.Advance(0.5);
+    std::string error;
+    if (!engine::media::SaveFramePng(d.world().lastDrawList(), std::string(folder) + "/" + name + ".png",
+                                     error))
+      ADD_FAILURE() << error;
+  }
+  // The dialog on screen (the simple dialog's message), empty when none.
+  std::string DialogMessage() {
+    engine::Node* m = d.world().screen().FindDescendant("rtltxt_message");
+    return m != nullptr ? engine::TestDriver::TextOf(m) : std::string();
+  }
+
+  ServerProcess server;
+  httplib::Client http;
+  engine::TestDriver d;
+
+ private:
+  std::filesystem::path dir_;
+};
+
+TEST_F(CompetitionFlow, StarterChoosesAFreeMiniGameAndTheSetGoesToTheGameScreen) {
+  Account me = NewAccount();
+  SignIn(me);
+  const int game = StartMatch(me).at("game_id").get<int>();
+  CompetationController* c = OpenScreen(game);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(TextOf(c->txtRivalName), "?");
+  EXPECT_EQ(TextOf(c->txtUserName), me.username + " <size=25>(ﺎﻤﺷ)</size>");
+  EXPECT_EQ(TextOf(c->txtStatus), "ﻦﮐ ﯼﺯﺎﺑ");
+  EXPECT_TRUE(c->isUserTurn);
+  EXPECT_TRUE(c->isUserStarter);
+  EXPECT_EQ(TextOf(c->userScoresCanvas[0]), "نوبت توئه");
+  EXPECT_FALSE(Shown(c->setIcons[0]->node()));
+  Shot("match_start");
+
+  ASSERT_TRUE(d.Tap(c->btnPlay)) << d.lastError();
+  ASSERT_TRUE(RunUntil([c] { return Shown(c->objMiniGameSelection) && !c->objLoading->activeSelf(); }));
+  d.Advance(0.2);
+  engine::Node* free = c->objMiniGameSelection->FindDescendant("free_minigames");
+  engine::Node* paid = c->objMiniGameSelection->FindDescendant("available_minigames");
+  json choose = Get("/competition/choose/?game_id=" + std::to_string(game), me.token);
+  const json& firstFree = choose.at("free_game").at(0);
+  engine::Node* card = free->FindDescendant("minigame_" + firstFree.at("name").get<std::string>());
+  ASSERT_NE(card, nullptr);
+  if (!choose.at("available_game").empty()) {
+    engine::Node* paidCard =
+        paid->FindDescendant("minigame_" + choose.at("available_game").at(0).at("name").get<std::string>());
+    ASSERT_NE(paidCard, nullptr);
+    EXPECT_TRUE(Shown(paidCard->FindDescendant("coin")));
+    EXPECT_EQ(engine::TestDriver::TextOf(paidCard->FindDescendant("coin_amount")),
+              std::to_string(DataManager::gameData->config.changeOfferGame));
+    EXPECT_FALSE(card->FindDescendant("coin")->activeSelf());
+  }
+  Shot("match_choose");
+
+  const int coinsBefore = DataManager::gameData->user.coin;
+  ASSERT_TRUE(d.Tap(card)) << d.lastError();
+  ASSERT_TRUE(RunUntil([] { return GameController::instance != nullptr; }));
+  EXPECT_EQ(d.world().sceneName(), "game");
+  const json after = Details(me, game);
+  const json& set1 = after.at("sets").at(0);
+  EXPECT_EQ(PlaySettings::setID, set1.at("id").get<int>());
+  EXPECT_EQ(PlaySettings::questionMode, PlayEnums::QuestionMode::Competition);
+  EXPECT_EQ(PlaySettings::miniGameTypeModel.id, firstFree.at("id").get<int>());
+  ASSERT_TRUE(PlaySettings::game.has_value());
+  EXPECT_EQ(PlaySettings::game->id, game);
+  EXPECT_EQ(DataManager::gameData->user.coin, coinsBefore);  // a free choice costs nothing
+}
+
+TEST_F(CompetitionFlow, AgainstABotTheFinishedSetIsMarkedAndTheBotsNewSetStaysHidden) {
+  Account me = NewAccount();
+  SignIn(me);
+  const int game = StartMatch(me).at("game_id").get<int>();
+  PlayTurn(me, game, 400.0f);  // slow enough for the bot to win it
+  // The bot joins, plays set 1 and starts set 2.
+  ASSERT_TRUE(WaitForServer(me, game, [](const json& g) {
+    return g.at("current_set").get<int>() == 2 &&
+           g.at("sets").at(1).at("second_player_time").get<double>() != 0;
+  }));
+  const json g = Details(me, game);
+  EXPECT_EQ(g.at("sets").at(1).at("second_player_time").get<double>(), -1)
+      << "the server hides the bot's value";
+
+  CompetationController* c = OpenScreen(game);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(TextOf(c->txtRivalName), g.at("second_player").get<std::string>());
+  EXPECT_TRUE(DataManager::gameData->localData.withoutRivalGames.empty());
+  // Set 1: both values shown, the bot's win marked.
+  EXPECT_EQ(TextOf(c->userScoresCanvas[0]), "400 ثانیه");
+  EXPECT_NE(TextOf(c->rivalScoresCanvas[0]).find(" ثانیه"), std::string::npos);
+  EXPECT_TRUE(Shown(c->rivalWinningIconsCanvas[0]));
+  EXPECT_FALSE(Shown(c->userWinningIconsCanvas[0]));
+  EXPECT_EQ(TextOf(c->txtRivalTotal), "1");
+  EXPECT_EQ(TextOf(c->txtUserTotal), "0");
+  // Set 2: the bot's value stays hidden, its see-time button offered; the user plays it next
+  // with the bot's mini-game.
+  EXPECT_EQ(TextOf(c->rivalScoresCanvas[1]), "پنهان شده");
+  EXPECT_EQ(TextOf(c->userScoresCanvas[1]), "نوبت توئه");
+  EXPECT_TRUE(Shown(c->seeTimeButtons[1]));
+  EXPECT_TRUE(Shown(c->setIcons[1]->node()));
+  EXPECT_TRUE(c->isUserTurn);
+  EXPECT_FALSE(c->isUserStarter);
+  // Both changes were noticed once: set 1 finished, set 2 started.
+  EXPECT_EQ(c->newlyFinishedSet, 0);
+  EXPECT_EQ(c->newlyFinishedWinner, "rival");
+  EXPECT_EQ(c->newlyStartedSet, 1);
+  Shot("match_bot_set2");
+
+  c->Refresh();
+  ASSERT_TRUE(RunUntil([c] { return !c->objLoading->activeSelf(); }));
+  EXPECT_EQ(c->newlyFinishedSet, -1);
+  EXPECT_EQ(c->newlyStartedSet, -1);
+
+  // Not the starter: no choice dialog, the set starts with the bot's mini-game.
+  ASSERT_TRUE(d.Tap(c->btnPlay)) << d.lastError();
+  ASSERT_TRUE(RunUntil([] { return GameController::instance != nullptr; }));
+  const json& set2 = g.at("sets").at(1);
+  EXPECT_EQ(PlaySettings::setID, set2.at("id").get<int>());
+  EXPECT_EQ(PlaySettings::miniGameTypeModel.brainType, set2.at("brain_type").get<int>());
+  EXPECT_EQ(PlaySettings::miniGameTypeModel.miniGameType, set2.at("mini_game_type").get<int>());
+}
+
+TEST_F(CompetitionFlow, TwoPlayersDrawASetWaitForEachOtherAndFinishTheMatch) {
+  Account ali = NewAccount(), sara = NewAccount();
+  SignIn(sara);
+  StartMatch(sara);
+  SignIn(ali);
+  // Ali's random match joins Sara's waiting one: Sara plays first.
+  const json joined = Get("/competition/game-handler/?action=start_game", ali.token);
+  const int game = joined.at("game_id").get<int>();
+  ASSERT_EQ(joined.at("first_player").get<std::string>(), sara.username);
+  for (const json& s : joined.at("sets"))
+    DataManager::gameData->localData.notFinishedSets.push_back(s.at("id"));
+
+  // Sara has not played set 1: it is her turn.
+  CompetationController* c = OpenScreen(game);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(TextOf(c->txtStatus), "ﻒﯾﺮﺣ ﺖﺑﻮﻧ");
+  EXPECT_EQ(TextOf(c->rivalScoresCanvas[0]), "نوبت حریف");
+  ASSERT_TRUE(d.Tap(c->btnPlay)) << d.lastError();
+  d.Advance(0.5);
+  EXPECT_EQ(DialogMessage(), "باید صبر کنی تا نوبتشو بازی کنه.\nمیتونی تو این مدت بازی جدید شروع کنی.");
+  EXPECT_EQ(PlaySettings::setID, 0);
+  engine::Node* ok = d.world().screen().FindDescendant("btn_ok");
+  ASSERT_NE(ok, nullptr);
+  ASSERT_TRUE(d.Tap(ok)) << d.lastError();
+  d.Advance(0.5);
+  EXPECT_EQ(DialogMessage(), "");
+
+  // Both record the same time: a draw, one point each.
+  PlayTurn(sara, game, 20.5f);
+  PlayTurn(ali, game, 20.5f);
+  // The push handler refreshes the screen in front.
+  ASSERT_TRUE(WelcomeController::refreshCompetation);
+  WelcomeController::refreshCompetation();
+  ASSERT_TRUE(RunUntil([c] { return !c->objLoading->activeSelf() && c->newlyFinishedSet == 0; }));
+  EXPECT_EQ(c->newlyFinishedWinner, "draws");
+  EXPECT_TRUE(Shown(c->userWinningIconsCanvas[0]));
+  EXPECT_TRUE(Shown(c->rivalWinningIconsCanvas[0]));
+  EXPECT_EQ(c->userScoresCanvas[0]->color(), engine::Color::FromBytes(255, 235, 4));
+  EXPECT_EQ(TextOf(c->txtUserTotal), "1");
+  EXPECT_EQ(TextOf(c->txtRivalTotal), "1");
+  // Set 2 is Ali's to start.
+  EXPECT_TRUE(c->isUserStarter);
+  EXPECT_EQ(TextOf(c->txtStatus), "ﻦﮐ ﯼﺯﺎﺑ");
+
+  // Ali wins the other three sets on time.
+  PlayTurn(ali, game, 10.f);
+  PlayTurn(sara, game, 30.f);
+  PlayTurn(sara, game, 30.f);
+  PlayTurn(ali, game, 10.f);
+  PlayTurn(ali, game, 10.f);
+  PlayTurn(sara, game, 30.f);
+  c->Refresh();
+  ASSERT_TRUE(RunUntil([c] { return !c->objLoading->activeSelf() && c->game->isFinished; }));
+  EXPECT_EQ(TextOf(c->txtStatus), "ﺪﯾﺩﺮﺑ ﺎﻤﺷ");
+  EXPECT_TRUE(Shown(c->imgUserFlag->node()));
+  EXPECT_EQ(c->imgUserFlag->sprite, c->sprVictoryFlag);
+  EXPECT_EQ(c->imgRivalFlag->sprite, c->sprLosingFlag);
+  EXPECT_EQ(TextOf(c->txtUserTotal), "4");
+  for (int i = 0; i < 4; ++i)
+    EXPECT_NE(TextOf(c->userScoresCanvas[static_cast<size_t>(i)]), "نوبت توئه") << i;
+  Shot("match_finished");
+  ASSERT_TRUE(d.Tap(c->btnPlay)) << d.lastError();
+  d.Advance(0.5);
+  EXPECT_EQ(DialogMessage(), "بازی تمام شده.");
+}
+
+}  // namespace
+}  // namespace play_test
