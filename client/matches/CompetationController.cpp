@@ -8,6 +8,7 @@
 #include "client/core/helpers/GameHelper.h"
 #include "client/core/helpers/Helper.h"
 #include "client/core/store/DataManager.h"
+#include "client/matches/FinishDialogController.h"
 #include "client/matches/GameCardController.h"
 #include "client/matches/PlaySettings.h"
 #include "client/shell/BackController.h"
@@ -331,6 +332,7 @@ void CompetationController::OpenCompetitionPage() {
         RenderDetails();
         ShowTutorials();
         ShowLoading(false);
+        OfferFinishDialog();
       },
       [this](long long, std::string error, std::optional<Models::IQModel>) {
         engine::LogWarning("Retrofit Error On GetGameDetails: " + error);
@@ -514,6 +516,12 @@ void CompetationController::ShowFinish() {
     text = "!ﯼﻭﺎﺴﺗ";
   }
   if (txtStatus != nullptr) txtStatus->SetText(text);
+}
+
+void CompetationController::OfferFinishDialog() {
+  if (!game || !game->isFinished || !FinishDialogController::checkCanShowFinishDialog(*game)) return;
+  if (finishDialog == nullptr) finishDialog = FinishDialogController::Create(node());
+  if (finishDialog != nullptr) finishDialog->Show(*game, nullptr);
 }
 
 void CompetationController::NoteRivalFound() {
@@ -801,6 +809,7 @@ void CompetationController::OpenGameRules(bool openOrClose) {
 
 void RegisterMatchComponents() {
   engine::ComponentRegistry::Global().Register<CompetationController>("CompetationController");
+  engine::ComponentRegistry::Global().Register<FinishDialogController>("FinishDialogController");
 }
 
 }  // namespace Zekora::Controllers

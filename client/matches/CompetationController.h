@@ -20,6 +20,8 @@ class Image;
 
 namespace Zekora::Controllers {
 
+class FinishDialogController;
+
 class CompetationController : public engine::Behaviour {
  public:
   static constexpr int countOfSets = 4;
@@ -72,6 +74,8 @@ class CompetationController : public engine::Behaviour {
   int newlyFinishedSet = -1;
   int newlyStartedSet = -1;
   std::string newlyFinishedWinner;
+  // The finish dialog, built the first time a finished match brings rewards.
+  FinishDialogController* finishDialog = nullptr;
 
   // Screen parts.
   engine::Text* txtUserName = nullptr;
@@ -131,6 +135,7 @@ class CompetationController : public engine::Behaviour {
   void ShowFinish();
   void ShowTutorials();
   void NoteRivalFound();
+  void OfferFinishDialog();
   void FillCards(engine::Node* group, const std::vector<Models::MiniGameTypeModel>& games, bool paid,
                  const Models::ChooseMinigameModel& chooseModel);
 };

@@ -16,6 +16,7 @@
 #include "client/core/store/DataManager.h"
 #include "client/core/web/WebService.h"
 #include "client/matches/CompetationController.h"
+#include "client/matches/FinishDialogController.h"
 #include "client/matches/GameCardController.h"
 #include "client/matches/GameController.h"
 #include "client/matches/PlayRules.h"
@@ -66,7 +67,8 @@ class CompetitionFlow : public ::testing::Test {
     Zekora::Web::WebService::BASE_URL = server.url();
     Zekora::Web::WebService::baseUrlFixed = true;
     if (std::getenv("NORVANE_PLAY_SHOTS") != nullptr) engine::media::Install();
-    engine::SetAudioDevice(std::make_shared<engine::SilentAudioDevice>());
+    engine::SetAudioDevice(audio);
+    DataManager::gameData->localData.isMusicOn = true;
     RegisterShellComponents();
     RegisterGameScreenComponents();
     RegisterGameCardController();
@@ -210,6 +212,7 @@ class CompetitionFlow : public ::testing::Test {
     return m != nullptr ? engine::TestDriver::TextOf(m) : std::string();
   }
 
+  std::shared_ptr<engine::SilentAudioDevice> audio = std::make_shared<engine::SilentAudioDevice>();
   ServerProcess server;
   httplib::Client http;
   engine::TestDriver d;
@@ -365,6 +368,8 @@ TEST_F(CompetitionFlow, TwoPlayersDrawASetWaitForEachOtherAndFinishTheMatch) {
   EXPECT_EQ(TextOf(c->txtStatus), "ﻦﮐ ﯼﺯﺎﺑ");
 
   // Ali wins the other three sets on time.
+  d.world().Instantiate("Common/TopBar", &d.world().sceneRoot());
+  const int coinsBefore = DataManager::gameData->user.coin;
   PlayTurn(ali, game, 10.f);
   PlayTurn(sara, game, 30.f);
   PlayTurn(sara, game, 30.f);
@@ -380,10 +385,142 @@ TEST_F(CompetitionFlow, TwoPlayersDrawASetWaitForEachOtherAndFinishTheMatch) {
   EXPECT_EQ(TextOf(c->txtUserTotal), "4");
   for (int i = 0; i < 4; ++i)
     EXPECT_NE(TextOf(c->userScoresCanvas[static_cast<size_t>(i)]), "نوبت توئه") << i;
-  Shot("match_finished");
+  Shot("match_finished_page");
+
+  // The rewards come once, with the dialog, and reach the player's balance through the bar.
+  ASSERT_TRUE(RunUntil([c] { return c->finishDialog != nullptr && c->finishDialog->IsOpen(); }));
+  FinishDialogController* f = c->finishDialog;
+  d.Advance(1.5);
+  Shot("match_finish_dialog");
+  EXPECT_EQ(f->PartText("title"), "!ﯼﺪﺷ ﻩﺪﻧﺮﺑ .ﮏﯾﺮﺒﺗ");
+  EXPECT_EQ(f->PartText("user_score"), "4");
+  EXPECT_EQ(f->PartText("rival_score"), "1");
+  EXPECT_EQ(f->PartText("coin"), "+" + std::to_string(f->amountOfCoin));
+  EXPECT_GT(f->amountOfCoin, 0);
+  EXPECT_EQ(DataManager::gameData->user.coin, coinsBefore + f->amountOfCoin);
+  EXPECT_EQ(audio->effectsPlayed.back(), f->cheerAudio);
+  ASSERT_TRUE(d.Tap(f->Part("close"))) << d.lastError();
+  d.Advance(0.5);
+  EXPECT_FALSE(f->IsOpen());
+  c->Refresh();
+  ASSERT_TRUE(RunUntil([c] { return !c->objLoading->activeSelf(); }));
+  d.Advance(0.5);
+  EXPECT_FALSE(f->IsOpen()) << "the rewards are shown once";
+  EXPECT_EQ(DataManager::gameData->user.coin, coinsBefore + f->amountOfCoin);
+
   ASSERT_TRUE(d.Tap(c->btnPlay)) << d.lastError();
   d.Advance(0.5);
   EXPECT_EQ(DialogMessage(), "بازی تمام شده.");
+}
+
+// A finished match of "Ali" (first player) against "Sara" as the server sends it once.
+Zekora::Models::GameModel Finished(int aliPoints, int saraPoints, bool byTime, const std::string& rewards) {
+  Zekora::Models::GameModel g;
+  g.id = 41;
+  g.firstPlayer = "Ali";
+  g.secondPlayer = "Sara";
+  g.isFinished = true;
+  g.finishedByTime = byTime;
+  g.turn = true;  // after a time-out: Sara was to play
+  g.firstPlayerScore = aliPoints;
+  g.secondPlayerScore = saraPoints;
+  g.currentSet = 4;
+  g.sets.resize(4);
+  g.user_rewards = rewards;
+  return g;
+}
+
+TEST_F(CompetitionFlow, FinishDialogVariants) {
+  // The level check after the rewards goes to the server under a real account.
+  DataManager::gameData->user.token = NewAccount().token;
+  DataManager::gameData->user.username = "Ali";
+  DataManager::gameData->information.iq = true;
+  DataManager::gameData->information.isRated = true;
+  struct Case {
+    const char* name;
+    Zekora::Models::GameModel game;
+    const char* title;
+    bool sound;  // false: no sound at all
+    bool cheer;
+    bool userBox, rivalBox, userTimer;
+    const char* userScore;
+    const char* coin;
+    bool userStars;
+  };
+  const Case cases[] = {
+      {"won on time", Finished(1, 2, true, "coin:20,xp:30,score:10,double_coin:true"), "!ﯼﺪﺷ ﻩﺪﻧﺮﺑ .ﮏﯾﺮﺒﺗ",
+       true, true, true, false, true, "", "+20", true},
+      {"lost on score", Finished(1, 3, false, "coin:0,xp:10,score:0,double_coin:false"), "!ﯽﺘﺧﺎﺑ ﻪﻧﺎﻔﺳﺎﺘﻣ",
+       true, false, true, true, false, "1", "0", false},
+      {"draw", Finished(2, 2, false, " coin:10,xp:15,score:4 "), "!ﯼﻭﺎﺴﻣ", false, false, true, true, false,
+       "2", "+10", false},
+  };
+  d.world().Instantiate("Common/TopBar", &d.world().sceneRoot());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FinishDialogController* f = FinishDialogController::Create(&d.world().sceneRoot());
+    ASSERT_NE(f, nullptr);
+    audio->effectsPlayed.clear();
+    const int coins = DataManager::gameData->user.coin;
+    ASSERT_TRUE(f->Show(c.game, nullptr));
+    EXPECT_FALSE(f->Show(c.game, nullptr)) << "already open";
+    d.Advance(1.2);
+    EXPECT_EQ(f->PartText("title"), c.title);
+    if (c.sound) {
+      ASSERT_FALSE(audio->effectsPlayed.empty());
+      EXPECT_EQ(audio->effectsPlayed.front(), c.cheer ? f->cheerAudio : f->loseAudio);
+    } else {
+      for (const std::string& e : audio->effectsPlayed) {
+        EXPECT_NE(e, f->cheerAudio);
+        EXPECT_NE(e, f->loseAudio);
+      }
+    }
+    engine::Node* userBox = f->Part("user")->FindDescendant("aa");
+    engine::Node* rivalBox = f->Part("rival")->FindDescendant("aa");
+    EXPECT_EQ(userBox->activeSelf(), c.userBox);
+    EXPECT_EQ(rivalBox->activeSelf(), c.rivalBox);
+    EXPECT_EQ(userBox->FindDescendant("timer")->activeSelf(), c.userTimer);
+    EXPECT_FALSE(rivalBox->FindDescendant("timer")->activeSelf());
+    EXPECT_EQ(f->PartText("user_score"), c.userScore);
+    EXPECT_EQ(f->PartText("coin"), c.coin);
+    EXPECT_EQ(f->Part("user_stars")->activeSelf(), c.userStars);
+    EXPECT_EQ(DataManager::gameData->user.coin, coins + f->amountOfCoin);
+    f->Close();
+    d.Advance(0.5);
+    EXPECT_FALSE(f->IsOpen());
+    f->node()->Destroy();
+    d.Advance(0.1);
+  }
+}
+
+TEST_F(CompetitionFlow, FinishDialogListSkipsMatchesWithoutRewards) {
+  DataManager::gameData->user.username = "Ali";
+  FinishDialogController* f = FinishDialogController::Create(&d.world().sceneRoot());
+  ASSERT_NE(f, nullptr);
+  int ended = 0;
+  f->onCompletelyEnd = [&ended] { ++ended; };
+  f->ShowListOfGames({Finished(3, 1, false, ""), Finished(1, 3, false, "  ")}, "");
+  EXPECT_EQ(ended, 1);
+  EXPECT_FALSE(f->IsOpen());
+
+  // With rewards: one dialog at a time, the next a second after the close.
+  f->onCompletelyEnd = [&ended] { ++ended; };
+  f->ShowListOfGames({Finished(3, 1, false, "coin:20,xp:30,score:10"), Finished(1, 1, false, ""),
+                      Finished(1, 3, false, "coin:0,xp:10,score:0")},
+                     "");
+  EXPECT_TRUE(f->IsOpen());
+  d.Advance(0.5);
+  EXPECT_EQ(f->PartText("title"), "!ﯼﺪﺷ ﻩﺪﻧﺮﺑ .ﮏﯾﺮﺒﺗ");
+  ASSERT_TRUE(d.Tap(f->Part("close"))) << d.lastError();
+  d.Advance(0.5);
+  EXPECT_FALSE(f->IsOpen());
+  d.Advance(1);
+  EXPECT_TRUE(f->IsOpen());
+  EXPECT_EQ(f->PartText("title"), "!ﯽﺘﺧﺎﺑ ﻪﻧﺎﻔﺳﺎﺘﻣ");
+  EXPECT_EQ(ended, 1);
+  ASSERT_TRUE(d.Tap(f->Part("close"))) << d.lastError();
+  d.Advance(1.5);
+  EXPECT_EQ(ended, 2);
 }
 
 }  // namespace
