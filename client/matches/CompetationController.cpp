@@ -8,6 +8,7 @@
 #include "client/core/helpers/GameHelper.h"
 #include "client/core/helpers/Helper.h"
 #include "client/core/store/DataManager.h"
+#include "client/matches/ADController.h"
 #include "client/matches/FinishDialogController.h"
 #include "client/matches/GameCardController.h"
 #include "client/matches/PlaySettings.h"
@@ -810,6 +811,12 @@ void CompetationController::OpenGameRules(bool openOrClose) {
 void RegisterMatchComponents() {
   engine::ComponentRegistry::Global().Register<CompetationController>("CompetationController");
   engine::ComponentRegistry::Global().Register<FinishDialogController>("FinishDialogController");
+  FinishDialogController::showRewardedVideo = [](engine::Node* owner, const std::string& eventName,
+                                                 Models::Function onReward, engine::Node* loading) {
+    if (owner == nullptr || owner->world() == nullptr) return;
+    ADController::ShowRewardedAd(*owner->world(), FinishDialogController::doubleCoinPlacement, eventName,
+                                 std::move(onReward), loading);
+  };
 }
 
 }  // namespace Zekora::Controllers

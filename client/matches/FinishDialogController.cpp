@@ -6,6 +6,7 @@
 #include "client/core/helpers/GameHelper.h"
 #include "client/core/helpers/Helper.h"
 #include "client/core/store/DataManager.h"
+#include "client/matches/ADController.h"
 #include "client/matches/CompetationController.h"
 #include "client/shell/AudioController.h"
 #include "client/shell/GameAnalytics.h"
@@ -272,7 +273,8 @@ void FinishDialogController::Fill() {
   Ui::SetText(Part("coin"), Signed(amountOfCoin));
   Ui::SetText(Part("xp"), Signed(amountOfXP));
   Ui::SetText(Part("point"), Signed(amountOfScore));
-  SetActive(btnDouble, canDoubleCoin && showRewardedVideo != nullptr);
+  SetActive(btnDouble,
+            canDoubleCoin && showRewardedVideo != nullptr && ADController::Find(*world()) != nullptr);
   if (auto* b = btnDouble != nullptr ? btnDouble->GetComponent<engine::Button>() : nullptr)
     b->SetListener([this, id = g.id] { ShowVideoAd(id); });
 

@@ -27,6 +27,8 @@ class FinishDialogController : public engine::Behaviour {
   static constexpr const char* kWinColor = "#8dff12";
   static constexpr const char* kLoseColor = "#ee5e5e";
   static constexpr const char* kDrawColor = "#EDC000";
+  // The ad placement of the double-coin video.
+  static inline std::string doubleCoinPlacement = "3b8e6d1c-52f4-4a0e-9c77-1d2e3f4a5b6c";
   // Shows a rewarded video; `onReward` runs only when it was watched to the end.
   static inline std::function<void(engine::Node* owner, const std::string& eventName,
                                    Models::Function onReward, engine::Node* loading)>
