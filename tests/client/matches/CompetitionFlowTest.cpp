@@ -15,11 +15,13 @@
 #include "client/core/serial/Json.h"
 #include "client/core/store/DataManager.h"
 #include "client/core/web/WebService.h"
+#include "client/matches/ADController.h"
 #include "client/matches/CompetationController.h"
 #include "client/matches/FinishDialogController.h"
 #include "client/matches/GameCardController.h"
 #include "client/matches/GameController.h"
 #include "client/matches/PlayRules.h"
+#include "client/platform/ads/LocalAdService.h"
 #include "client/shell/MessageController.h"
 #include "client/shell/SmallControllers.h"
 #include "client/shell/Startup.h"
@@ -75,6 +77,9 @@ class CompetitionFlow : public ::testing::Test {
     RegisterMatchComponents();
     Zekora::Web::WebService::EnsurePumped(d.world());
     PlaySettings::setID = 0;
+    auto local = std::make_unique<Zekora::Platform::LocalAdService>(d.world());
+    ads = local.get();
+    ADController::Install(d.world(), std::move(local));
   }
   void TearDown() override {
     MessageController::ClearQueue();
@@ -212,6 +217,7 @@ class CompetitionFlow : public ::testing::Test {
     return m != nullptr ? engine::TestDriver::TextOf(m) : std::string();
   }
 
+  Zekora::Platform::LocalAdService* ads = nullptr;
   std::shared_ptr<engine::SilentAudioDevice> audio = std::make_shared<engine::SilentAudioDevice>();
   ServerProcess server;
   httplib::Client http;
@@ -399,6 +405,19 @@ TEST_F(CompetitionFlow, TwoPlayersDrawASetWaitForEachOtherAndFinishTheMatch) {
   EXPECT_GT(f->amountOfCoin, 0);
   EXPECT_EQ(DataManager::gameData->user.coin, coinsBefore + f->amountOfCoin);
   EXPECT_EQ(audio->effectsPlayed.back(), f->cheerAudio);
+
+  // A video watched to the end doubles the coins: the server pays the same amount again.
+  ASSERT_TRUE(f->canDoubleCoin);
+  ASSERT_TRUE(Shown(f->btnDouble));
+  ASSERT_TRUE(d.Tap(f->btnDouble)) << d.lastError();
+  d.Advance(0.5);
+  ASSERT_NE(ads->video(), nullptr);
+  Shot("match_ad_video");
+  d.Advance(ads->videoSeconds + 0.2);
+  ASSERT_TRUE(d.Tap(ads->video()->FindDescendant("btn_close"))) << d.lastError();
+  ASSERT_TRUE(RunUntil([f] { return f->PartText("coin") == "+" + std::to_string(2 * f->amountOfCoin); }));
+  EXPECT_FALSE(Shown(f->btnDouble));
+  EXPECT_EQ(DataManager::gameData->user.coin, coinsBefore + 2 * f->amountOfCoin);
   ASSERT_TRUE(d.Tap(f->Part("close"))) << d.lastError();
   d.Advance(0.5);
   EXPECT_FALSE(f->IsOpen());
@@ -406,7 +425,7 @@ TEST_F(CompetitionFlow, TwoPlayersDrawASetWaitForEachOtherAndFinishTheMatch) {
   ASSERT_TRUE(RunUntil([c] { return !c->objLoading->activeSelf(); }));
   d.Advance(0.5);
   EXPECT_FALSE(f->IsOpen()) << "the rewards are shown once";
-  EXPECT_EQ(DataManager::gameData->user.coin, coinsBefore + f->amountOfCoin);
+  EXPECT_EQ(DataManager::gameData->user.coin, coinsBefore + 2 * f->amountOfCoin);
 
   ASSERT_TRUE(d.Tap(c->btnPlay)) << d.lastError();
   d.Advance(0.5);
