@@ -11,6 +11,7 @@
 #include "client/matches/ADController.h"
 #include "client/matches/FinishDialogController.h"
 #include "client/matches/GameCardController.h"
+#include "client/matches/GamesListController.h"
 #include "client/matches/PlaySettings.h"
 #include "client/shell/BackController.h"
 #include "client/shell/GameAnalytics.h"
@@ -811,6 +812,7 @@ void CompetationController::OpenGameRules(bool openOrClose) {
 void RegisterMatchComponents() {
   engine::ComponentRegistry::Global().Register<CompetationController>("CompetationController");
   engine::ComponentRegistry::Global().Register<FinishDialogController>("FinishDialogController");
+  RegisterGamesListComponents();
   FinishDialogController::showRewardedVideo = [](engine::Node* owner, const std::string& eventName,
                                                  Models::Function onReward, engine::Node* loading) {
     if (owner == nullptr || owner->world() == nullptr) return;
