@@ -20,6 +20,8 @@
 #include "client/matches/FinishDialogController.h"
 #include "client/matches/GameCardController.h"
 #include "client/matches/GameController.h"
+#include "client/matches/GamesListController.h"
+#include "client/matches/MatchRows.h"
 #include "client/matches/PlayRules.h"
 #include "client/platform/ads/LocalAdService.h"
 #include "client/shell/MessageController.h"
@@ -43,7 +45,8 @@ using nlohmann::json;
 using Project::Common::Controllers::DataManager;
 
 // Bots join a waiting match after a second and play a second after their turn comes.
-constexpr const char* kServerConfig = R"({"password_hash": "fast",
+// Three running matches at most.
+constexpr const char* kServerConfig = R"({"password_hash": "fast", "economy": {"max_active_games": 2},
   "matches": {"bot_wait_seconds": 1, "bot_delay_seconds": 1}})";
 
 struct Account {
@@ -430,6 +433,121 @@ TEST_F(CompetitionFlow, TwoPlayersDrawASetWaitForEachOtherAndFinishTheMatch) {
   ASSERT_TRUE(d.Tap(c->btnPlay)) << d.lastError();
   d.Advance(0.5);
   EXPECT_EQ(DialogMessage(), "بازی تمام شده.");
+}
+
+TEST_F(CompetitionFlow, TheLimitDialogOpensOneMatchAboveTheLimitAndAnExtraMatchIsBought) {
+  Account me = NewAccount();
+  SignIn(me);
+  d.world().Instantiate("Common/TopBar", &d.world().sceneRoot());
+  const auto& config = DataManager::gameData->config;
+  ASSERT_EQ(config.maxActiveGames, 2);
+  GamesListController* list = GamesListController::Open(&d.world().sceneRoot());
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(RunUntil([list] { return !list->loadingSpinner->activeSelf(); }));
+  for (int i = 0; i < config.maxActiveGames + 1; ++i) {
+    SCOPED_TRACE(i);
+    list->openedMatch = nullptr;
+    ASSERT_TRUE(d.Tap(list->btnCreateNewGame)) << d.lastError();
+    ASSERT_TRUE(RunUntil([list] {
+      return list->openedMatch != nullptr && list->openedMatch->game.has_value() &&
+             !list->openedMatch->objLoading->activeSelf();
+    }));
+    EXPECT_EQ(TextOf(list->openedMatch->txtStatus), "ﻦﮐ ﯼﺯﺎﺑ");
+    ASSERT_TRUE(d.Tap(list->openedMatch->btnBack)) << d.lastError();
+    d.Advance(0.2);
+    ASSERT_TRUE(RunUntil([list, i] { return static_cast<int>(list->runningGames.size()) == i + 1; }));
+  }
+  d.Advance(0.5);
+  Shot("games_list");
+  EXPECT_EQ(list->gameListScroller->numberOfCells(), config.maxActiveGames + 1);
+  auto* row = list->gameListScroller->activeCells().begin()->second->GetComponent<GameListCellView>();
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(TextOf(row->statusText), "ﻦﮐ ﯼﺯﺎﺑ");
+
+  // One more is refused: the limit dialog says how many may run and offers the ways out.
+  list->openedMatch = nullptr;
+  ASSERT_TRUE(d.Tap(list->btnCreateNewGame)) << d.lastError();
+  engine::Node* limit = list->dialog_for_create_new_game_limit;
+  ASSERT_TRUE(RunUntil([limit] { return limit->activeSelf(); }));
+  d.Advance(1.2);
+  Shot("games_limit");
+  EXPECT_EQ(
+      engine::TestDriver::TextOf(limit->FindDescendant("txt_limit")),
+      "حداکثر 3 بازي فعال ميتوني داشته باشي.\nاگه بيشتر ميخواي، بايد يکي از راه هاي زير رو انتخاب کني.");
+  EXPECT_EQ(engine::TestDriver::TextOf(limit->FindDescendant("extra_price")),
+            std::to_string(config.costExtraGame));
+  EXPECT_EQ(list->openedMatch, nullptr);
+
+  const int coins = DataManager::gameData->user.coin;
+  ASSERT_GE(coins, config.costExtraGame);
+  ASSERT_TRUE(d.Tap(limit->FindDescendant("btn_extra_coin"))) << d.lastError();
+  ASSERT_TRUE(
+      RunUntil([list] { return list->openedMatch != nullptr && list->openedMatch->game.has_value(); }));
+  EXPECT_EQ(DataManager::gameData->user.coin, coins - config.costExtraGame);
+  json games = Get("/competition/game-handler/?action=get_user_games&method=2", me.token);
+  EXPECT_EQ(games.at(0).size(), static_cast<size_t>(config.maxActiveGames + 2));
+}
+
+TEST_F(CompetitionFlow, AFriendlyInvitationIsAcceptedAndAnotherRefused) {
+  Account ali = NewAccount(), sara = NewAccount();
+  SignIn(ali);
+  const int aliId = DataManager::gameData->user.userId;
+  ASSERT_GT(aliId, 0);
+  SignIn(sara);
+  d.world().Instantiate("Common/TopBar", &d.world().sceneRoot());
+  GamesListController* list = GamesListController::Open(&d.world().sceneRoot());
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(RunUntil([list] { return !list->loadingSpinner->activeSelf(); }));
+  std::vector<int> invitations;
+  for (int i = 0; i < 2; ++i) {
+    list->openedMatch = nullptr;
+    list->CreateNewGame(false, false, aliId);  // as the player search does
+    ASSERT_TRUE(
+        RunUntil([list] { return list->openedMatch != nullptr && list->openedMatch->game.has_value(); }));
+    CompetationController* m = list->openedMatch;
+    invitations.push_back(m->game->id);
+    EXPECT_EQ(TextOf(m->txtStatus), "ﺵﺮﯾﺬﭘ ﺭﺎﻈﺘﻧﺍ ﺭﺩ\nﻒﯾﺮﺣ ﻂﺳﻮﺗ ﺖﺳﺍﻮﺧﺭﺩ");
+    ASSERT_TRUE(d.Tap(m->btnBack)) << d.lastError();
+    d.Advance(0.2);
+  }
+  ASSERT_TRUE(RunUntil([list] { return list->runningGames.size() == 2; }));
+  d.Advance(0.3);
+  auto* row = list->gameListScroller->activeCells().begin()->second->GetComponent<GameListCellView>();
+  EXPECT_EQ(TextOf(row->statusText), "ﺖﺳﺍﻮﺧﺭﺩ ﺵﺮﯾﺬﭘ ﺭﺎﻈﺘﻧﺍ ﺭﺩ");
+  EXPECT_TRUE(row->cancelFirndlyGameBtn->activeSelf());
+  list->node()->Destroy();
+  d.Advance(0.1);
+
+  // Ali is asked about one invitation per drawing.
+  DataManager::gameData = Zekora::Models::GameData{};
+  SignIn(ali);
+  list = GamesListController::Open(&d.world().sceneRoot());
+  const std::string question = "درخواست بازی دوستانه از طرف " + sara.username + " رو قبول می کنی؟";
+  ASSERT_TRUE(RunUntil([this, &question] { return DialogMessage() == question; }));
+  d.Advance(0.5);
+  Shot("games_invitation");
+  ASSERT_TRUE(d.Tap(d.world().screen().FindDescendant("btn_ok"))) << d.lastError();
+  ASSERT_TRUE(
+      RunUntil([list] { return list->openedMatch != nullptr && list->openedMatch->game.has_value(); }));
+  const int accepted = list->openedMatch->game->id;
+  EXPECT_NE(std::find(invitations.begin(), invitations.end(), accepted), invitations.end());
+  EXPECT_TRUE(list->openedMatch->isUserTurn);
+  EXPECT_TRUE(list->openedMatch->isUserStarter);
+  ASSERT_TRUE(d.Tap(list->openedMatch->btnBack)) << d.lastError();
+  d.Advance(0.5);
+
+  list->GetUserGames();
+  ASSERT_TRUE(RunUntil([this, &question] { return DialogMessage() == question; }));
+  d.Advance(0.5);
+  ASSERT_TRUE(d.Tap(d.world().screen().FindDescendant("btn_cancel"))) << d.lastError();
+  const int refused = invitations[0] == accepted ? invitations[1] : invitations[0];
+  ASSERT_TRUE(RunUntil([list, refused] {
+    return !list->objLoading->activeSelf() &&
+           std::none_of(list->runningGames.begin(), list->runningGames.end(),
+                        [refused](const Zekora::Models::GameModel& g) { return g.id == refused; });
+  }));
+  EXPECT_EQ(list->runningGames.size(), 1u);
+  EXPECT_EQ(list->runningGames[0].id, accepted);
 }
 
 // A finished match of "Ali" (first player) against "Sara" as the server sends it once.
