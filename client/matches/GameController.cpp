@@ -182,7 +182,8 @@ void GameController::Awake() {
   if (btnFreezTime != nullptr)
     if (auto* price = btnFreezTime->FindDescendant("price"))
       if (auto* t = price->GetComponent<engine::Text>())
-        t->SetText(std::to_string(Data().config.CostHelpFreezeTime));
+        t->SetText(std::to_string(Data().config.CostHelpFreezeTime) +
+                   "<sprite=0>");  // the coin stays beside it
   if (timer != nullptr) {
     timer->onTimeUp = [this] {
       if (timer->bar != nullptr) timer->bar->node()->SetActive(false);

@@ -476,7 +476,7 @@ TEST_F(GameScreen, HelpsShowTheirPricesAndTheHalveHelpSellsBeforeTheStart) {
   GameController* game = GameController::instance;
   ASSERT_NE(game, nullptr);
   ASSERT_TRUE(RunUntil([game] { return game->isQuestionsLoaded; }));
-  EXPECT_EQ(d.TextOf(game->btnFreezTime->FindDescendant("price")), "15");
+  EXPECT_EQ(d.TextOf(game->btnFreezTime->FindDescendant("price")), "15<sprite=0>");
   EXPECT_EQ(d.TextOf(game->halfTimeBtn->FindDescendant("price")), "10");
   ASSERT_FALSE(game->started);
   game->onClickHalfTime();  // as its tutorial does, over the training panel
@@ -509,7 +509,8 @@ TEST_F(GameScreen, AFailedTryAgainSaysSoAndLeavesTheRestartOffered) {
   ASSERT_TRUE(RunUntil([game] { return Shown(game->objResetButton); }));
   ASSERT_TRUE(d.Tap(game->objResetButton->Path())) << d.lastError();
   ASSERT_TRUE(RunUntil([this] { return server.Count("/competition/try_again/") == 1; }));
-  ASSERT_TRUE(RunUntil([this] { return d.world().screen().FindDescendant("No_Connection_Icon") != nullptr; }));
+  ASSERT_TRUE(
+      RunUntil([this] { return d.world().screen().FindDescendant("No_Connection_Icon") != nullptr; }));
   EXPECT_TRUE(Shown(game->objResetButton));
   EXPECT_FALSE(Shown(game->objLoading));
   EXPECT_EQ(DataManager::gameData->user.coin, 100);
