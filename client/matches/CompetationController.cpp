@@ -13,6 +13,7 @@
 #include "client/matches/GameCardController.h"
 #include "client/matches/GamesListController.h"
 #include "client/matches/PlaySettings.h"
+#include "client/shell/AudioController.h"
 #include "client/shell/BackController.h"
 #include "client/shell/GameAnalytics.h"
 #include "client/shell/MessageController.h"
@@ -24,6 +25,7 @@
 #include "engine/core/node.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
+#include "engine/platform/audio.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
@@ -77,6 +79,19 @@ void PaintText(engine::Text* t, Color c, bool bold) {
 TopBarController* TopBar(engine::Node* from) {
   if (from == nullptr || from->world() == nullptr) return nullptr;
   return from->world()->sceneRoot().GetComponentInChildren<TopBarController>();
+}
+
+// The top bar takes a price and reports it; without a bar on screen the balance changes here.
+void PayPrice(engine::Node* owner, int price, const std::string& itemType, const std::string& itemId) {
+  if (TopBarController* bar = TopBar(owner)) {
+    owner->world()->StartSequence(bar->node(),
+                                  bar->ChangeUserCSX(-price, 0, 0, itemType, itemId, nullptr, nullptr, 0),
+                                  "pay " + itemId);
+    return;
+  }
+  Data().user.coin -= price;
+  Save();
+  GameAnalytics::Resource(Platform::ResourceFlow::Sink, "Coin", price, itemType, itemId);
 }
 
 TutorialController* Tutorials(engine::Node* from) {
@@ -284,6 +299,7 @@ void CompetationController::Awake() {
     listen(objMiniGameSelection->FindDescendant("btnCloseSelection"),
            [this] { objMiniGameSelection->SetActive(false); });
 
+  for (engine::Node* see : seeTimeButtons) listen(see, [this] { SeeRivalTime(); });
   current = this;
   WelcomeController::competationController = this;
   WelcomeController::refreshCompetation = [] {
@@ -334,7 +350,6 @@ void CompetationController::OpenCompetitionPage() {
         RenderDetails();
         ShowTutorials();
         ShowLoading(false);
-        OfferFinishDialog();
       },
       [this](long long, std::string error, std::optional<Models::IQModel>) {
         engine::LogWarning("Retrofit Error On GetGameDetails: " + error);
@@ -403,7 +418,6 @@ void CompetationController::RenderDetails() {
   if (!game) return;
   const GameModel& g = *game;
   const UserModel& user = Data().user;
-  const bool first = IsFirstPlayer(g, user);
   if (txtUserName != nullptr) txtUserName->SetText(GetUsername(g, user, true) + " <size=25>(ﺎﻤﺷ)</size>");
   if (txtRivalName != nullptr) txtRivalName->SetText(GetUsername(g, user, false));
   if (txtUserTotal != nullptr) txtUserTotal->SetText(GetTotalScore(g, user, true));
@@ -463,7 +477,7 @@ void CompetationController::RenderDetails() {
     _scoringMethod = s.scoringMethod;
     auto [mine, theirs] = GetSetScore(g, user, i + 1, currentSetNumber, isUserTurn);
     if (engine::Node* see = seeTimeButtons[static_cast<size_t>(i)])
-      see->SetActive(!g.isFinished && RivalValueHidden(s, first) && theirs == "پنهان شده");
+      see->SetActive(!g.isFinished && theirs == "پنهان شده" && user.level >= Data().config.rivalTimeLevel);
     // A hidden rival value still counts as played, so the waiting player sees the set start.
     const bool firstPlayed = Played(s.firstPlayerTime), secondPlayed = Played(s.secondPlayerTime);
     if (firstPlayed && secondPlayed && Contains(local.notFinishedSets, s.id)) {
@@ -485,6 +499,110 @@ void CompetationController::RenderDetails() {
 
   if (g.isFinished) ShowFinish();
   NoteRivalFound();
+  world()->StartSequence(node(),
+                         ShowNewScoreAnimation(newlyFinishedSet, newlyStartedSet, newlyFinishedWinner,
+                                               std::stoi(GetTotalScore(g, user, true)),
+                                               std::stoi(GetTotalScore(g, user, false))),
+                         "set animation");
+}
+
+namespace {
+void PlayEffect(const std::string& clip, float volume) {
+  if (AudioController::IsMusicOn()) engine::GetAudioDevice().PlayEffect(clip, volume);
+}
+}  // namespace
+
+engine::Sequence CompetationController::ShowNewScoreAnimation(int f, int s, std::string winner, int userTotal,
+                                                              int rivalTotal) {
+  canRefresh = false;
+  const bool userIsFirst = game && IsFirstPlayer(*game, Data().user);
+  auto& tw = world()->tweens();
+  auto cell = [this](bool user, int i) -> engine::Node* {
+    if (i < 0 || i >= countOfSets) return nullptr;
+    engine::Text* t =
+        user ? userScoresCanvas[static_cast<size_t>(i)] : rivalScoresCanvas[static_cast<size_t>(i)];
+    return t != nullptr ? t->node() : nullptr;
+  };
+  auto show = [](engine::Node* n, bool on) {
+    if (n != nullptr) n->SetActive(on);
+  };
+  // The starter of set s; the finisher of set f played it second and starts the next one.
+  const bool userStarts = s >= 0 && FirstPlayerStarts(s + 1) == userIsFirst;
+  if (s >= 0) {
+    show(cell(true, s), false);
+    show(cell(false, s), false);
+  }
+  if (f >= 0) {
+    if (game && game->isFinished) BackController::fullyDisableBack = true;
+    const bool userFinished = FirstPlayerStarts(f + 1) != userIsFirst;
+    if (txtUserTotal != nullptr && winner != "rival") txtUserTotal->SetText(std::to_string(userTotal - 1));
+    if (txtRivalTotal != nullptr && winner != "user") txtRivalTotal->SetText(std::to_string(rivalTotal - 1));
+    engine::Node* finished = cell(userFinished, f);
+    engine::Node* next = f <= 2 ? cell(userFinished, f + 1) : nullptr;
+    show(finished, false);
+    show(next, false);
+    show(userWinningIconsCanvas[static_cast<size_t>(f)], false);
+    show(rivalWinningIconsCanvas[static_cast<size_t>(f)], false);
+    co_await engine::Wait(1);
+    if (finished != nullptr) {
+      show(finished, true);
+      if (auto* t = finished->GetComponent<engine::Text>()) t->style.color.a = 0;
+      finished->rect.scale = {10, 10};
+      tw.Scale(finished, {1, 1}, 1).SetEase(engine::Ease::OutBounce);
+      tw.Fade(finished, 1, 0.5f);
+    }
+    co_await engine::Wait(1);
+    if (winner != "rival") world()->StartSequence(node(), AnimateStar(true, f), "user star");
+    if (winner != "user") world()->StartSequence(node(), AnimateStar(false, f), "rival star");
+    co_await engine::Wait(0.5);
+    if (s < 0) show(next, true);
+  }
+  if (s >= 0) {
+    co_await engine::Wait(0.5);
+    engine::Node* starter = cell(userStarts, s);
+    show(starter, true);
+    show(cell(!userStarts, s), true);
+    if (starter != nullptr) {
+      if (auto* t = starter->GetComponent<engine::Text>()) t->style.color.a = 0;
+      starter->rect.scale = {2, 2};
+      tw.Scale(starter, {1, 1}, 1).SetEase(engine::Ease::OutSine);
+      tw.Fade(starter, 1, 0.5f);
+    }
+  }
+  // The stars end 0.75 s after they start.
+  if (f >= 0) co_await engine::Wait(0.5);
+  BackController::fullyDisableBack = false;
+  canRefresh = true;
+  OfferFinishDialog();
+}
+
+engine::Sequence CompetationController::AnimateStar(bool isUser, int f) {
+  engine::Node* mark = isUser ? userWinningIconsCanvas[static_cast<size_t>(f)]
+                              : rivalWinningIconsCanvas[static_cast<size_t>(f)];
+  engine::Text* total = isUser ? txtUserTotal : txtRivalTotal;
+  auto& tw = world()->tweens();
+  PlayEffect(audGetStar, 0.5f);
+  if (mark != nullptr) {
+    mark->SetActive(true);
+    if (auto* img = mark->GetComponent<engine::Image>()) img->color.a = 0;
+    mark->rect.scale = {3, 3};
+    tw.Scale(mark, {1, 1}, 1).SetEase(engine::Ease::OutBounce);
+    tw.Fade(mark, 1, 0.5f);
+  }
+  co_await engine::Wait(0.5);
+  PlayEffect(audIncreaseScore, 0.5f);
+  engine::Node* holder = total != nullptr ? total->node()->parent() : nullptr;
+  if (holder != nullptr) tw.Scale(holder, {2, 2}, 0.25f);
+  co_await engine::Wait(0.25);
+  if (total != nullptr) {
+    int shown = 0;
+    try {
+      shown = std::stoi(total->text());
+    } catch (...) {
+    }
+    total->SetText(std::to_string(shown + 1));
+  }
+  if (holder != nullptr) tw.Scale(holder, {1, 1}, 0.25f);
 }
 
 void CompetationController::ShowFinish() {
@@ -801,6 +919,38 @@ void CompetationController::GoToMenu() {
   WelcomeController::currentScene = "menu";
   BackController::disableBack = false;
   node()->Destroy();
+}
+
+void CompetationController::SeeRivalTime() {
+  if (!game) return;
+  const int price = Data().config.costRivalTime;
+  if (Data().user.coin < price) {
+    MessageController::ShowNotEnoughCoin("Help:SeeRivalTime:NotEnoughCoin");
+    return;
+  }
+  ShowLoading(true);
+  WebServiceController<GameModel> ws;
+  ws.data.AddField("game_id", std::to_string(game->id));
+  ws.Request(
+      node(), "/competition/see_rival_time/", "PUT", true,
+      [this, price](long long code, GameModel reply) {
+        ShowLoading(false);
+        if (code == 202) {
+          if (TopBarController* bar = TopBar(node())) bar->UpdateCoin(reply.coin);
+          MessageController::ShowNotEnoughCoin("Help:SeeRivalTime:NotEnoughCoin");
+          return;
+        }
+        if (code != 200) return;
+        GameAnalytics::Design("Help:SeeRivalTime:Enabled");
+        game = std::move(reply);
+        RenderDetails();
+        PayPrice(node(), price, "Help", "SeeRivalTime");
+      },
+      [this](long long, std::string error, std::optional<Models::IQModel>) {
+        engine::LogWarning("Retrofit Error On SeeRivalTime: " + error);
+        MessageController::ShowCheckInternetConnection(Ui::FindCanvas(node()), nullptr);
+        ShowLoading(false);
+      });
 }
 
 void CompetationController::OpenGameRules(bool openOrClose) {

@@ -11,6 +11,7 @@
 #include "client/core/models/Matches.h"
 #include "client/core/models/Users.h"
 #include "engine/core/component.h"
+#include "engine/sequence/sequence.h"
 
 namespace engine {
 class Node;
@@ -120,6 +121,14 @@ class CompetationController : public engine::Behaviour {
   void startMiniGame(int minigameID, bool isFreeGame, const Models::ChooseMinigameModel& chooseModel);
   void StartMiniGame2(int minigameID);
   void goToGame(const Models::SetModel& set);
+  // Shows the set just finished (its winner's star and total going up) and the set just
+  // started, then offers the finish dialog. -1: no such set.
+  engine::Sequence ShowNewScoreAnimation(int nowFinishedSetIndex, int nowStartedSetIndex,
+                                         std::string winnerOfSet, int userTotalScore, int rivalTotalScore);
+  engine::Sequence AnimateStar(bool isUser, int nowFinishedSetIndex);
+  void SeeRivalTime();
+  std::string audGetStar = "Sounds/star";
+  std::string audIncreaseScore = "Sounds/score";
 
   void Bind(engine::Binder& b) override;
   void Load(const nlohmann::json& j, engine::LoadContext& ctx) override;

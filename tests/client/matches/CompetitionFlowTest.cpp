@@ -46,7 +46,8 @@ using Project::Common::Controllers::DataManager;
 
 // Bots join a waiting match after a second and play a second after their turn comes.
 // Three running matches at most.
-constexpr const char* kServerConfig = R"({"password_hash": "fast", "economy": {"max_active_games": 2},
+constexpr const char* kServerConfig =
+    R"({"password_hash": "fast", "economy": {"max_active_games": 2, "rival_time_level": 1},
   "matches": {"bot_wait_seconds": 1, "bot_delay_seconds": 1}})";
 
 struct Account {
@@ -112,9 +113,9 @@ class CompetitionFlow : public ::testing::Test {
     return json::parse(r->body, nullptr, false);
   }
 
-  Account NewAccount() {
+  Account NewAccount(int coins = 200) {
     int status = 0;
-    json user = Get("/user_management/create_random_user/?start_coin=200", "", &status);
+    json user = Get("/user_management/create_random_user/?start_coin=" + std::to_string(coins), "", &status);
     EXPECT_EQ(status, 200) << user.dump();
     Account a{user.value("auth_token", ""), user.value("username", "")};
     EXPECT_FALSE(a.token.empty());
@@ -200,7 +201,8 @@ class CompetitionFlow : public ::testing::Test {
     CompetationController* c = CompetationController::Open(&d.world().sceneRoot(), game);
     EXPECT_NE(c, nullptr);
     if (c == nullptr) return nullptr;
-    EXPECT_TRUE(RunUntil([c] { return c->game.has_value() && !c->objLoading->activeSelf(); }));
+    EXPECT_TRUE(
+        RunUntil([c] { return c->game.has_value() && !c->objLoading->activeSelf() && c->canRefresh; }));
     return c;
   }
   static std::string TextOf(engine::Text* t) { return t != nullptr ? t->text() : "<none>"; }
@@ -332,6 +334,48 @@ TEST_F(CompetitionFlow, AgainstABotTheFinishedSetIsMarkedAndTheBotsNewSetStaysHi
   EXPECT_EQ(PlaySettings::miniGameTypeModel.miniGameType, set2.at("mini_game_type").get<int>());
 }
 
+TEST_F(CompetitionFlow, ABotsHiddenValueIsBoughtOnceAndA202BuysNothing) {
+  const int price = 30;
+  Account me = NewAccount(price + 10);
+  SignIn(me);
+  ASSERT_EQ(DataManager::gameData->config.costRivalTime, price);
+  d.world().Instantiate("Common/TopBar", &d.world().sceneRoot());
+  const int game = StartMatch(me).at("game_id").get<int>();
+  PlayTurn(me, game, 400.0f);
+  ASSERT_TRUE(WaitForServer(me, game, [](const json& g) {
+    return g.at("current_set").get<int>() == 2 &&
+           g.at("sets").at(1).at("second_player_time").get<double>() != 0;
+  }));
+  CompetationController* c = OpenScreen(game);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(TextOf(c->rivalScoresCanvas[1]), "پنهان شده");
+  ASSERT_TRUE(Shown(c->seeTimeButtons[1]));
+  ASSERT_TRUE(d.Tap(c->seeTimeButtons[1])) << d.lastError();
+  ASSERT_TRUE(RunUntil([c] { return TextOf(c->rivalScoresCanvas[1]) != "پنهان شده" && c->canRefresh; }));
+  EXPECT_NE(TextOf(c->rivalScoresCanvas[1]).find(" ثانیه"), std::string::npos);
+  EXPECT_FALSE(Shown(c->seeTimeButtons[1]));
+  EXPECT_EQ(DataManager::gameData->user.coin, 10);
+
+  // Set 2 played, set 3 started by the user; the bot plays it and starts set 4.
+  PlayTurn(me, game, 400.0f);
+  PlayTurn(me, game, 400.0f);
+  ASSERT_TRUE(WaitForServer(me, game, [](const json& g) {
+    return g.at("current_set").get<int>() == 4 &&
+           g.at("sets").at(3).at("second_player_time").get<double>() != 0;
+  }));
+  c->Refresh();
+  ASSERT_TRUE(
+      RunUntil([c] { return !c->objLoading->activeSelf() && c->canRefresh && c->game->currentSet == 4; }));
+  EXPECT_EQ(TextOf(c->rivalScoresCanvas[3]), "پنهان شده");
+  // The local balance says enough, the server's does not: its balance wins and nothing is shown.
+  DataManager::gameData->user.coin = 500;
+  ASSERT_TRUE(d.Tap(c->seeTimeButtons[3])) << d.lastError();
+  ASSERT_TRUE(RunUntil([] { return DataManager::gameData->user.coin == 10; }));
+  d.Advance(0.5);
+  EXPECT_EQ(TextOf(c->rivalScoresCanvas[3]), "پنهان شده");
+  EXPECT_FALSE(c->objLoading->activeSelf());
+}
+
 TEST_F(CompetitionFlow, TwoPlayersDrawASetWaitForEachOtherAndFinishTheMatch) {
   Account ali = NewAccount(), sara = NewAccount();
   SignIn(sara);
@@ -367,6 +411,11 @@ TEST_F(CompetitionFlow, TwoPlayersDrawASetWaitForEachOtherAndFinishTheMatch) {
   WelcomeController::refreshCompetation();
   ASSERT_TRUE(RunUntil([c] { return !c->objLoading->activeSelf() && c->newlyFinishedSet == 0; }));
   EXPECT_EQ(c->newlyFinishedWinner, "draws");
+  // The drawn set raises both totals: first shown one lower, then each side gets its star.
+  EXPECT_FALSE(c->canRefresh);
+  EXPECT_EQ(TextOf(c->txtUserTotal), "0");
+  EXPECT_EQ(TextOf(c->txtRivalTotal), "0");
+  ASSERT_TRUE(RunUntil([c] { return c->canRefresh; }));
   EXPECT_TRUE(Shown(c->userWinningIconsCanvas[0]));
   EXPECT_TRUE(Shown(c->rivalWinningIconsCanvas[0]));
   EXPECT_EQ(c->userScoresCanvas[0]->color(), engine::Color::FromBytes(255, 235, 4));
@@ -386,7 +435,7 @@ TEST_F(CompetitionFlow, TwoPlayersDrawASetWaitForEachOtherAndFinishTheMatch) {
   PlayTurn(ali, game, 10.f);
   PlayTurn(sara, game, 30.f);
   c->Refresh();
-  ASSERT_TRUE(RunUntil([c] { return !c->objLoading->activeSelf() && c->game->isFinished; }));
+  ASSERT_TRUE(RunUntil([c] { return !c->objLoading->activeSelf() && c->game->isFinished && c->canRefresh; }));
   EXPECT_EQ(TextOf(c->txtStatus), "ﺪﯾﺩﺮﺑ ﺎﻤﺷ");
   EXPECT_TRUE(Shown(c->imgUserFlag->node()));
   EXPECT_EQ(c->imgUserFlag->sprite, c->sprVictoryFlag);
