@@ -286,6 +286,8 @@ void CompetationController::Awake() {
     engine::Node* icon = part("icon");
     setIcons[k] = icon != nullptr ? icon->GetComponent<engine::Image>() : nullptr;
     seeTimeButtons[k] = part("btnSeeTime");
+    userEmojisCanvas[k] = part("userEmoji");
+    rivalEmojisCanvas[k] = part("rivalEmoji");
   }
   auto listen = [](engine::Node* n, std::function<void()> fn) {
     if (auto* b = n != nullptr ? n->GetComponent<engine::Button>() : nullptr) b->SetListener(std::move(fn));
@@ -300,6 +302,14 @@ void CompetationController::Awake() {
            [this] { objMiniGameSelection->SetActive(false); });
 
   for (engine::Node* see : seeTimeButtons) listen(see, [this] { SeeRivalTime(); });
+  for (int i = 0; i < countOfSets; ++i)
+    listen(setsBackCanvas[static_cast<size_t>(i)], [this, i] { OnSetClick(i); });
+  emojiPiker = node()->FindDescendant("emojiPiker");
+  if (engine::Node* emojis = emojiPiker != nullptr ? emojiPiker->FindDescendant("emojis") : nullptr)
+    for (size_t i = 0; i < emojis->childCount(); ++i) {
+      engine::Node* e = emojis->Child(i);
+      listen(e, [this, id = e->name()] { OnEmojiClick(id); });
+    }
   current = this;
   WelcomeController::competationController = this;
   WelcomeController::refreshCompetation = [] {
@@ -440,6 +450,8 @@ void CompetationController::RenderDetails() {
   }
   for (int i = 0; i <= lastSetIndex; ++i)
     setDificulityLines(g.sets[static_cast<size_t>(i)].difficultyLevel, i);
+
+  DrawReactions();
 
   if (lastSetIndex >= 0 && imgCurrentSetLogo != nullptr) {
     const SetModel& s = g.sets[static_cast<size_t>(lastSetIndex)];
@@ -919,6 +931,127 @@ void CompetationController::GoToMenu() {
   WelcomeController::currentScene = "menu";
   BackController::disableBack = false;
   node()->Destroy();
+}
+
+namespace {
+engine::Node* SlotPicture(engine::Node* slot) {
+  return slot != nullptr ? slot->FindChild("picture") : nullptr;
+}
+void ClearSlot(engine::Node* slot) {
+  if (slot == nullptr) return;
+  if (engine::Node* mark = slot->FindChild("mark")) mark->Destroy();
+  if (engine::Node* pic = SlotPicture(slot)) pic->SetActive(false);
+}
+void ShowStill(engine::Node* slot, const std::string& id) {
+  engine::Node* pic = SlotPicture(slot);
+  if (pic == nullptr) return;
+  pic->SetActive(true);
+  if (auto* img = pic->GetComponent<engine::Image>())
+    img->SetSprite(CompetationController::kEmojiSprites + id);
+}
+// The animated mark replaces the still picture of the latest reaction.
+void ShowMark(engine::World& world, engine::Node* slot, const std::string& id) {
+  if (slot == nullptr) return;
+  if (engine::Node* old = slot->FindChild("mark")) old->Destroy();
+  engine::Node* mark = world.Instantiate(CompetationController::kEmojiPrefabs + id, slot);
+  if (mark == nullptr) return;
+  mark->SetName("mark");
+  if (engine::Node* pic = SlotPicture(slot)) pic->SetActive(false);
+}
+}  // namespace
+
+void CompetationController::DrawReactions() {
+  if (!game) return;
+  const bool userIsFirst = IsFirstPlayer(*game, Data().user);
+  int firstLatest = -1, secondLatest = -1;
+  std::string firstId, secondId;
+  for (int i = 0; i < countOfSets && i < static_cast<int>(game->sets.size()); ++i) {
+    const auto k = static_cast<size_t>(i);
+    ClearSlot(userEmojisCanvas[k]);
+    ClearSlot(rivalEmojisCanvas[k]);
+    const auto& r = game->sets[k].reaction;
+    if (!r) continue;
+    engine::Node* firstSlot = userIsFirst ? userEmojisCanvas[k] : rivalEmojisCanvas[k];
+    engine::Node* secondSlot = userIsFirst ? rivalEmojisCanvas[k] : userEmojisCanvas[k];
+    if (!r->secondPlayer.empty() && r->secondPlayer != "0") {
+      ShowStill(secondSlot, r->secondPlayer);
+      secondLatest = i;
+      secondId = r->secondPlayer;
+    }
+    if (!r->firstPlayer.empty() && r->firstPlayer != "0") {
+      ShowStill(firstSlot, r->firstPlayer);
+      firstLatest = i;
+      firstId = r->firstPlayer;
+    }
+  }
+  if (secondLatest >= 0)
+    ShowMark(*world(),
+             (userIsFirst ? rivalEmojisCanvas : userEmojisCanvas)[static_cast<size_t>(secondLatest)],
+             secondId);
+  if (firstLatest >= 0)
+    ShowMark(*world(), (userIsFirst ? userEmojisCanvas : rivalEmojisCanvas)[static_cast<size_t>(firstLatest)],
+             firstId);
+}
+
+void CompetationController::OnSetClick(int setNumber) {
+  if (!game || emojiPiker == nullptr || setNumber < 0 || setNumber >= static_cast<int>(game->sets.size()))
+    return;
+  const SetModel& s = game->sets[static_cast<size_t>(setNumber)];
+  if (!Played(s.firstPlayerTime) && !Played(s.secondPlayerTime)) return;
+  emojiSetNumber = setNumber;
+  emojiPiker->SetActive(true);
+  engine::Node* back = setsBackCanvas[static_cast<size_t>(setNumber)];
+  if (back != nullptr) {
+    // Just below the set's row.
+    const engine::Vec2 to = back->LocalToWorld({0, -back->Size().y * 0.5f - 70});
+    const engine::Vec2 from = emojiPiker->WorldPosition();
+    world()
+        ->tweens()
+        .Value(emojiPiker, 0, 1, 0.5f,
+               [p = emojiPiker, from, to](float t) {
+                 p->SetWorldPosition({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+               })
+        .SetEase(engine::Ease::OutBack);
+  }
+  emojiPiker->rect.scale = {0, 1};
+  world()->tweens().Scale(emojiPiker, {1, 1}, 0.5f).SetEase(engine::Ease::OutBack);
+}
+
+void CompetationController::OnEmojiClick(const std::string& emojiId) {
+  if (!game || emojiPiker == nullptr) return;
+  const int index = emojiSetNumber;
+  const int setId = game->sets[static_cast<size_t>(index)].id;
+  world()->tweens().Scale(emojiPiker, {0, 1}, 0.5f).SetEase(engine::Ease::InBack);
+  // Once collapsed it goes away, so it cannot catch a tap meant for a set under it.
+  Ui::RunAfter(emojiPiker, 0.5, [p = engine::NodeRef(emojiPiker)] {
+    if (engine::Node* n = p.Get()) n->SetActive(false);
+  });
+  WebServiceController<Models::ReactionModel> ws;
+  ws.data.AddField("set_id", std::to_string(setId));
+  ws.data.AddField("emoji_id", emojiId);
+  ws.Request(
+      node(), "/competition/create_reaction/", "POST", true,
+      [this, index, emojiId](long long, Models::ReactionModel) {
+        engine::Node* slot = userEmojisCanvas[static_cast<size_t>(index)];
+        auto& set = game->sets[static_cast<size_t>(index)];
+        if (!set.reaction) set.reaction = Models::ReactionModel{};
+        std::string& mine =
+            IsFirstPlayer(*game, Data().user) ? set.reaction->firstPlayer : set.reaction->secondPlayer;
+        if (emojiId != "0") {
+          GameAnalytics::Design("SetReaction:" + emojiId);
+          mine = emojiId;
+          ShowStill(slot, emojiId);
+          ShowMark(*world(), slot, emojiId);
+        } else {
+          GameAnalytics::Design("SetReaction:Delete");
+          mine.clear();
+          ClearSlot(slot);
+        }
+      },
+      [this](long long, std::string error, std::optional<Models::IQModel>) {
+        engine::LogWarning("Retrofit Error On CreateReaction: " + error);
+        MessageController::ShowCheckInternetConnection(Ui::FindCanvas(node()), nullptr);
+      });
 }
 
 void CompetationController::SeeRivalTime() {

@@ -104,6 +104,12 @@ class CompetationController : public engine::Behaviour {
   std::array<engine::Node*, countOfSets> setsDificulity{};
   std::array<engine::Image*, countOfSets> setIcons{};
   std::array<engine::Node*, countOfSets> seeTimeButtons{};
+  std::array<engine::Node*, countOfSets> userEmojisCanvas{};
+  std::array<engine::Node*, countOfSets> rivalEmojisCanvas{};
+  engine::Node* emojiPiker = nullptr;
+  int emojiSetNumber = 0;
+  static constexpr const char* kEmojiSprites = "Emojis/Sprites/";
+  static constexpr const char* kEmojiPrefabs = "Emojis/Prefabs/";
   std::string sprVictoryFlag = "Matches/flag_victory";
   std::string sprLosingFlag = "Matches/flag_losing";
   std::string sprDrawsFlag = "Matches/flag_draws";
@@ -127,6 +133,11 @@ class CompetationController : public engine::Behaviour {
                                          std::string winnerOfSet, int userTotalScore, int rivalTotalScore);
   engine::Sequence AnimateStar(bool isUser, int nowFinishedSetIndex);
   void SeeRivalTime();
+  // Opens the emoji picker for set index `setNumber` (0 to 3) when someone has played it.
+  void OnSetClick(int setNumber);
+  void OnEmojiClick(const std::string& emojiId);
+  // The reactions of all four sets; each player's latest one moves.
+  void DrawReactions();
   std::string audGetStar = "Sounds/star";
   std::string audIncreaseScore = "Sounds/score";
 

@@ -376,6 +376,46 @@ TEST_F(CompetitionFlow, ABotsHiddenValueIsBoughtOnceAndA202BuysNothing) {
   EXPECT_FALSE(c->objLoading->activeSelf());
 }
 
+TEST_F(CompetitionFlow, AReactionGoesOnAPlayedSetAndComesOffAgain) {
+  Account me = NewAccount();
+  SignIn(me);
+  const int game = StartMatch(me).at("game_id").get<int>();
+  PlayTurn(me, game, 25.f);
+  CompetationController* c = OpenScreen(game);
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(c->emojiPiker, nullptr);
+  ASSERT_TRUE(d.Tap(c->setsBackCanvas[1]->FindDescendant("setBack"))) << d.lastError();
+  d.Advance(0.6);
+  EXPECT_FALSE(c->emojiPiker->activeSelf()) << "nobody has played set 2";
+
+  ASSERT_TRUE(d.Tap(c->setsBackCanvas[0]->FindDescendant("setBack"))) << d.lastError();
+  d.Advance(0.6);
+  ASSERT_TRUE(c->emojiPiker->activeSelf());
+  Shot("match_emoji_picker");
+  ASSERT_TRUE(d.Tap(c->emojiPiker->FindDescendant("love"))) << d.lastError();
+  engine::Node* slot = c->userEmojisCanvas[0];
+  ASSERT_TRUE(RunUntil([slot] { return slot->FindChild("mark") != nullptr; }));
+  d.Advance(0.6);
+  Shot("match_emoji_set");
+  json sets = Details(me, game).at("sets");
+  EXPECT_EQ(sets.at(0).at("reaction").at("first_player").get<std::string>(), "love");
+
+  // Drawn again from the server, the reaction is still there.
+  c->Refresh();
+  ASSERT_TRUE(RunUntil([c] { return !c->objLoading->activeSelf() && c->canRefresh; }))
+      << c->objLoading->activeSelf() << c->canRefresh << c->newlyFinishedSet << c->newlyStartedSet;
+  EXPECT_NE(c->userEmojisCanvas[0]->FindChild("mark"), nullptr);
+  EXPECT_EQ(c->rivalEmojisCanvas[0]->FindChild("mark"), nullptr);
+
+  ASSERT_TRUE(d.Tap(c->setsBackCanvas[0]->FindDescendant("setBack"))) << d.lastError();
+  d.Advance(0.6);
+  ASSERT_TRUE(d.Tap(c->emojiPiker->FindDescendant("0"))) << d.lastError();
+  ASSERT_TRUE(RunUntil([slot] { return slot->FindChild("mark") == nullptr; }));
+  sets = Details(me, game).at("sets");
+  const std::string left = sets.at(0).at("reaction").value("first_player", "");
+  EXPECT_TRUE(left.empty() || left == "0") << left;
+}
+
 TEST_F(CompetitionFlow, TwoPlayersDrawASetWaitForEachOtherAndFinishTheMatch) {
   Account ali = NewAccount(), sara = NewAccount();
   SignIn(sara);
