@@ -812,6 +812,25 @@ void CompetationController::ShowMiniGameSelection(const Models::ChooseMinigameMo
 void CompetationController::ShowMiniGameSelection2(const Models::ChooseMiniGameModel2& chooseModel) {
   currentSuggestionStep = chooseModel.currentStep;
   if (objMiniGameSelection == nullptr) return;
+  if (engine::Node* change = objMiniGameSelection->FindDescendant("changeMinigameBtns")) {
+    const auto& prices = Data().config.costOfChangingMiniGameSuggestion;
+    const auto step = static_cast<size_t>(std::max(0, currentSuggestionStep));
+    const bool offer = chooseModel.canChange && Data().user.level > 1 && step < prices.size();
+    change->SetActive(offer);
+    engine::Node* coin = change->FindDescendant("btnChangeSuggestionWithCoin");
+    engine::Node* video = change->FindDescendant("btnChangeSuggestionWithVideo");
+    if (coin != nullptr) {
+      coin->SetActive(offer);
+      if (offer) Ui::SetText(coin->Child(0), std::to_string(prices[step]));
+      if (auto* b = coin->GetComponent<engine::Button>())
+        b->SetListener([this] { ChangeMiniGameSuggestions("coin"); });
+    }
+    if (video != nullptr) {
+      video->SetActive(offer && currentSuggestionStep == 0);
+      if (auto* b = video->GetComponent<engine::Button>())
+        b->SetListener([this] { ShowVideoForChangingSuggestions(); });
+    }
+  }
   objMiniGameSelection->SetActive(true);
   if (engine::Node* two = objMiniGameSelection->FindDescendant("available_minigames_title"))
     two->SetActive(false);
@@ -1052,6 +1071,60 @@ void CompetationController::OnEmojiClick(const std::string& emojiId) {
         engine::LogWarning("Retrofit Error On CreateReaction: " + error);
         MessageController::ShowCheckInternetConnection(Ui::FindCanvas(node()), nullptr);
       });
+}
+
+void CompetationController::ChangeMiniGameSuggestions(const std::string& changeMethod) {
+  if (!game) return;
+  const auto& prices = Data().config.costOfChangingMiniGameSuggestion;
+  const int step = currentSuggestionStep;
+  const int price =
+      step >= 0 && static_cast<size_t>(step) < prices.size() ? prices[static_cast<size_t>(step)] : 0;
+  if (changeMethod == "coin" && Data().user.coin < price) {
+    MessageController::ShowNotEnoughCoin("SelectMiniGameType:ChangeSuggestions:NotEnoughCoin");
+    return;
+  }
+  ShowLoading(true);
+  WebServiceController<Models::ChooseMiniGameModel2> ws;
+  ws.data.AddField("game_id", std::to_string(currentGameID));
+  ws.data.AddField("change_method", changeMethod);
+  ws.Request(
+      node(), "/competition/choose/", "PUT", true,
+      [this, changeMethod, price, step](long long code, Models::ChooseMiniGameModel2 reply) {
+        ShowLoading(false);
+        if (code == 202) {
+          if (TopBarController* bar = TopBar(node())) bar->UpdateCoin(reply.coin);
+          MessageController::ShowNotEnoughCoin("SelectMiniGameType:ChangeSuggestions:NotEnoughCoin");
+          return;
+        }
+        if (code != 200) return;
+        auto design = [step](const std::string& id) {
+          if (GameAnalytics::service != nullptr) GameAnalytics::service->DesignEvent(id, step);
+        };
+        if (changeMethod == "coin") {
+          PayPrice(node(), price, "ChangeOfferGame", "ChangeOfferGameStep" + std::to_string(step));
+          design("SelectMiniGameType:ChangeSuggestions:ByCoin");
+        } else {
+          design("SelectMiniGameType:ChangeSuggestions:ByVideo");
+        }
+        ShowMiniGameSelection2(reply);
+      },
+      [this](long long, std::string error, std::optional<Models::IQModel>) {
+        engine::LogWarning("Retrofit Error On ChangeMiniGameSuggestions: " + error);
+        MessageController::ShowCheckInternetConnection(Ui::FindCanvas(node()), nullptr);
+        ShowLoading(false);
+      });
+}
+
+void CompetationController::ShowVideoForChangingSuggestions() {
+  engine::NodeRef self(node());
+  ADController::ShowRewardedAd(
+      *world(), changeSuggestionsPlacement, "ChangeGameSuggestions",
+      [self] {
+        engine::Node* n = self.Get();
+        if (auto* c = n != nullptr ? n->GetComponent<CompetationController>() : nullptr)
+          c->ChangeMiniGameSuggestions("video");
+      },
+      objLoading);
 }
 
 void CompetationController::SeeRivalTime() {

@@ -133,6 +133,10 @@ class CompetationController : public engine::Behaviour {
                                          std::string winnerOfSet, int userTotalScore, int rivalTotalScore);
   engine::Sequence AnimateStar(bool isUser, int nowFinishedSetIndex);
   void SeeRivalTime();
+  // "coin" or "video": new suggestions for the user's set.
+  void ChangeMiniGameSuggestions(const std::string& changeMethod);
+  void ShowVideoForChangingSuggestions();
+  static inline std::string changeSuggestionsPlacement = "5d2c9b7a-1e3f-4a6b-8c0d-9e8f7a6b5c4d";
   // Opens the emoji picker for set index `setNumber` (0 to 3) when someone has played it.
   void OnSetClick(int setNumber);
   void OnEmojiClick(const std::string& emojiId);

@@ -376,6 +376,56 @@ TEST_F(CompetitionFlow, ABotsHiddenValueIsBoughtOnceAndA202BuysNothing) {
   EXPECT_FALSE(c->objLoading->activeSelf());
 }
 
+TEST_F(CompetitionFlow, StepWiseSuggestionsChangeForCoinsAndTheChosenOneIsPlayed) {
+  Account me = NewAccount();
+  SignIn(me);
+  DataManager::gameData->user.level = 2;  // changes are offered from level 2
+  const auto prices = DataManager::gameData->config.costOfChangingMiniGameSuggestion;
+  ASSERT_GE(prices.size(), 2u);
+  const int game = StartMatch(me).at("game_id").get<int>();
+  CompetationController* c = OpenScreen(game);
+  ASSERT_NE(c, nullptr);
+  c->playVariant = CompetationController::Variant::Play2;
+  ASSERT_TRUE(d.Tap(c->btnPlay)) << d.lastError();
+  engine::Node* sel = c->objMiniGameSelection;
+  ASSERT_TRUE(RunUntil([c, sel] { return Shown(sel) && !c->objLoading->activeSelf(); }));
+  d.Advance(1);
+  auto cards = [sel] {
+    std::vector<std::string> names;
+    engine::Node* group = sel->FindDescendant("free_minigames");
+    for (size_t r = 0; r < group->childCount(); ++r) {
+      engine::Node* row = group->Child(r)->FindDescendant("mingames_row");
+      if (group->Child(r)->destroyed() || row == nullptr) continue;
+      for (size_t i = 0; i < row->childCount(); ++i)
+        if (!row->Child(i)->destroyed()) names.push_back(row->Child(i)->name());
+    }
+    return names;
+  };
+  const std::vector<std::string> first = cards();
+  ASSERT_FALSE(first.empty());
+  engine::Node* coinBtn = sel->FindDescendant("btnChangeSuggestionWithCoin");
+  engine::Node* videoBtn = sel->FindDescendant("btnChangeSuggestionWithVideo");
+  ASSERT_TRUE(Shown(coinBtn));
+  EXPECT_TRUE(Shown(videoBtn)) << "a video pays for the first change only";
+  EXPECT_EQ(engine::TestDriver::TextOf(coinBtn->Child(0)), std::to_string(prices[0]));
+  Shot("match_suggestions");
+
+  ASSERT_TRUE(d.Tap(coinBtn)) << d.lastError();
+  ASSERT_TRUE(RunUntil([c] { return c->currentSuggestionStep == 1 && !c->objLoading->activeSelf(); }));
+  d.Advance(1);
+  const std::vector<std::string> second = cards();
+  EXPECT_NE(second, first);
+  EXPECT_EQ(DataManager::gameData->user.coin, 200 - prices[0]);
+  EXPECT_FALSE(Shown(videoBtn));
+  EXPECT_EQ(engine::TestDriver::TextOf(coinBtn->Child(0)), std::to_string(prices[1]));
+
+  engine::Node* pick = sel->FindDescendant(second.front());
+  ASSERT_NE(pick, nullptr);
+  ASSERT_TRUE(d.Tap(pick)) << d.lastError();
+  ASSERT_TRUE(RunUntil([] { return GameController::instance != nullptr; }));
+  EXPECT_EQ("minigame_" + PlaySettings::miniGameTypeModel.name, second.front());
+}
+
 TEST_F(CompetitionFlow, AReactionGoesOnAPlayedSetAndComesOffAgain) {
   Account me = NewAccount();
   SignIn(me);
