@@ -803,6 +803,9 @@ void CompetationController::ShowMiniGameSelection(const Models::ChooseMinigameMo
   objMiniGameSelection->SetActive(true);
   if (engine::Node* two = objMiniGameSelection->FindDescendant("available_minigames_title"))
     two->SetActive(!chooseModel.avalibleGames.empty());
+  if (engine::Node* one = objMiniGameSelection->FindDescendant("free_title")) one->SetActive(true);
+  if (engine::Node* change = objMiniGameSelection->FindDescendant("changeMinigameBtns"))
+    change->SetActive(false);
   FillCards(objMiniGameSelection->FindDescendant("free_minigames"), chooseModel.freeGames, false,
             chooseModel);
   FillCards(objMiniGameSelection->FindDescendant("available_minigames"), chooseModel.avalibleGames, true,
@@ -834,6 +837,7 @@ void CompetationController::ShowMiniGameSelection2(const Models::ChooseMiniGameM
   objMiniGameSelection->SetActive(true);
   if (engine::Node* two = objMiniGameSelection->FindDescendant("available_minigames_title"))
     two->SetActive(false);
+  if (engine::Node* one = objMiniGameSelection->FindDescendant("free_title")) one->SetActive(false);
   FillCards(objMiniGameSelection->FindDescendant("available_minigames"), {}, true, {});
   engine::Node* group = objMiniGameSelection->FindDescendant("free_minigames");
   if (group == nullptr) return;
