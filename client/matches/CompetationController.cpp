@@ -953,7 +953,10 @@ void CompetationController::GoToMenu() {
   canRefresh = true;
   WelcomeController::currentScene = "menu";
   BackController::disableBack = false;
+  BackController::fullyDisableBack = false;
   node()->Destroy();
+  // The list behind shows what changed while the match was open.
+  if (WelcomeController::reloadUserGames) WelcomeController::reloadUserGames();
 }
 
 namespace {
