@@ -73,6 +73,9 @@ void TimerController::ResumeTime() {
 void TimerController::AddDelay(float delay) {
   totalDelay += delay;
   Tick();
+  // The last answer's penalty lands after the clock has stopped: the clock still shows it,
+  // so it ends on the time that is recorded.
+  if (!isTimerOn) Redraw();
   if (onAnimation) onAnimation("Add_Dilay");
 }
 

@@ -61,6 +61,11 @@ TEST_F(TimerTest, CountsWallClockUpWithPenaltiesAndSkipsPauses) {
   clock->Tick();
   EXPECT_FLOAT_EQ(clock->GetTotalTime(), 3.5f);  // penalties excluded
   EXPECT_FLOAT_EQ(clock->GetTotalDelay(), 3.f);
+
+  // The last wrong answer's penalty lands half a second after the clock stopped.
+  clock->AddDelay(1.5f);
+  EXPECT_EQ(Shown(), "8<size=40> .00</size>") << "the clock ends on the recorded time";
+  EXPECT_FLOAT_EQ(clock->GetTotalDelay(), 4.5f);
 }
 
 TEST_F(TimerTest, ResumeAfterTheEndKeepsTheClockOff) {
