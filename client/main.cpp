@@ -3,12 +3,15 @@
 // server); `--scene NAME` starts elsewhere, `--script FILE` plays a list of steps, and
 // `--play-minigame NAME` goes straight to a practice play.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "client/core/web/ServerFlag.h"
+#include "client/matches/ADController.h"
 #include "client/matches/GameCardController.h"
 #include "client/matches/GameController.h"
 #include "client/matches/PlayMiniGameEntry.h"
+#include "client/platform/ads/LocalAdService.h"
 #include "client/shell/SmallControllers.h"
 #include "client/shell/Startup.h"
 #include "client/shell/home/HomeComponents.h"
@@ -76,6 +79,9 @@ int main(int argc, char** argv) {
     Zekora::Controllers::RegisterGameScreenComponents();
     Zekora::Controllers::RegisterHomeComponents();
     Zekora::Controllers::RegisterProfileComponents();
+    // Rewarded videos and native ads come from our own local ad service; it lasts the whole run.
+    Zekora::Controllers::ADController::Install(a.world(),
+                                               std::make_unique<Zekora::Platform::LocalAdService>(a.world()));
     // Toasts show above every scene.
     a.world().Instantiate("Common/Toasts");
 #ifdef NORVANE_INSTALL_MEDIA

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client/core/WebServiceController.h"
+#include "client/core/helpers/AnalyticsHelper.h"
 #include "client/core/store/DataManager.h"
 #include "client/core/web/WebService.h"
 #include "client/matches/PlayRules.h"
@@ -18,6 +19,7 @@
 #include "client/shell/GameAnalytics.h"
 #include "client/shell/MessageController.h"
 #include "client/shell/ShellUi.h"
+#include "client/shell/TopBarController.h"
 #include "client/shell/TutorialController.h"
 #include "engine/core/assets.h"
 #include "engine/core/log.h"
@@ -176,6 +178,11 @@ void GameController::Awake() {
     if (auto* price = halfTimeBtn->FindDescendant("price"))
       if (auto* t = price->GetComponent<engine::Text>())
         t->SetText(std::to_string(Data().config.CostHelpDecreaseWrongTime));
+  if (btnFreezTime != nullptr)
+    if (auto* price = btnFreezTime->FindDescendant("price"))
+      if (auto* t = price->GetComponent<engine::Text>())
+        t->SetText(std::to_string(Data().config.CostHelpFreezeTime) +
+                   "<sprite=0>");  // the coin stays beside it
   if (timer != nullptr) {
     timer->onTimeUp = [this] {
       if (timer->bar != nullptr) timer->bar->node()->SetActive(false);
@@ -261,7 +268,10 @@ std::string GameController::QuestionsUri() const {
 }
 
 void GameController::RequestQuestions(bool tryAgainFlag) {
-  bool firstForm = questionMode == QuestionMode::Competition && !isTryingAgain;
+  RequestQuestionsAs(questionMode == QuestionMode::Competition && !isTryingAgain, tryAgainFlag);
+}
+
+void GameController::RequestQuestionsAs(bool firstForm, bool tryAgainFlag) {
   std::string uri = firstForm
                         ? "/minigame/get_question/?question_mode=" + std::string(ToString(questionMode)) +
                               "&set_id=" + std::to_string(setID) + "&mini_game=" + miniGameTypeModel.name
@@ -278,16 +288,8 @@ void GameController::RequestQuestions(bool tryAgainFlag) {
       [this, firstForm](long long, std::string error, std::optional<Models::IQModel>) {
         engine::LogError("Retrofit Error:" + error);
         // A retry of the set's own form asks again; the other form asks without try-again.
-        MessageController::ShowCheckInternetConnection(mainContainer, [this, firstForm] {
-          if (firstForm)
-            RequestQuestions(false);
-          else {
-            bool keep = isTryingAgain;
-            isTryingAgain = false;
-            RequestQuestions(false);
-            isTryingAgain = keep;
-          }
-        });
+        MessageController::ShowCheckInternetConnection(
+            mainContainer, [this, firstForm] { RequestQuestionsAs(firstForm, false); });
       });
 }
 
@@ -466,13 +468,22 @@ std::optional<MiniGameRunner::MoverSpawn> GameController::MoverItemSpawn() {
 // ---- helps ----
 
 void GameController::TakeCoins(int price, const char* itemId) {
+  // The top bar takes the price and reports it; a screen without the bar does the same here.
+  if (TopBarController* bar = world()->sceneRoot().GetComponentInChildren<TopBarController>()) {
+    world()->StartSequence(bar->node(), bar->ChangeUserCSX(-price, 0, 0, "Help", itemId, nullptr, nullptr, 0),
+                           std::string("pay for ") + itemId);
+    return;
+  }
   Data().user.coin -= price;
   Save();
   GameAnalytics::Resource(Platform::ResourceFlow::Sink, "Coin", price, "Help", itemId);
+  Helpers::AnalyticsHelper::SendAnalyticsData(node(), Helpers::AnalyticsEvents::KeyCoinsPaid,
+                                              static_cast<float>(price));
 }
 
 void GameController::onClickHalfTime() {
-  if (halfTimeSpent_ || !started) return;
+  // Bought before the start too: its tutorial shows it on the training panel.
+  if (halfTimeSpent_) return;
   int price = Data().config.CostHelpDecreaseWrongTime;
   if (Data().user.coin < price) {
     MessageController::ShowNotEnoughCoin("Help:DecreaseWrongTime:NotEnoughCoin");
@@ -826,22 +837,23 @@ void GameController::TryAgainInCompetition() {
           engine::LogWarning("User has hacked.");
           Data().user.coin = reply.coin;
           Save();
+          if (TopBarController* bar = world()->sceneRoot().GetComponentInChildren<TopBarController>())
+            bar->UpdateCoin(reply.coin);
           MessageController::ShowNotEnoughCoin("Help:TryAgain:NotEnoughCoin");
           return;
         }
         if (code != 200) return;
         Design("Help:TryAgain:Enabled");
-        Data().user.coin -= price;
-        Save();
-        GameAnalytics::Resource(Platform::ResourceFlow::Sink, "Coin", price, "Help", "TryAgain");
+        TakeCoins(price, "TryAgain");
         PlayState(finishCanvas, "hide_canvas");
         Show(finishCanvas, false);
         isTryingAgain = true;
         GoToGame();
       },
-      [restore](long long, std::string error, std::optional<Models::IQModel>) {
+      [this, restore](long long, std::string error, std::optional<Models::IQModel>) {
         engine::LogError("Retrofit Error On TryAgain:" + error);
-        MessageController::ShowCheckInternetConnection(nullptr, nullptr);
+        MessageController::ShowCheckInternetConnection(
+            mainContainer != nullptr ? mainContainer : Ui::FindCanvas(node()), nullptr);
         restore();
       });
 }

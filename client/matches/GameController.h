@@ -126,6 +126,8 @@ class GameController : public engine::Behaviour, public PlaySettings, public Min
 
  private:
   void RequestQuestions(bool tryAgainFlag);
+  // `firstForm`: the set's own questions; otherwise the general form with the try-again flag.
+  void RequestQuestionsAs(bool firstForm, bool tryAgainFlag);
   void UpdateTraining();
   void Record(float value, float answerTime, int special, int movers);
   void AfterCompetitionRecorded(bool success, bool canTryAgain, float answerTime, int special, int movers);

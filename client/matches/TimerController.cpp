@@ -5,10 +5,12 @@
 
 #include "client/matches/PlayRules.h"
 #include "client/matches/PlaySettings.h"
+#include "client/shell/AudioController.h"
 #include "client/shell/ShellUi.h"
 #include "engine/core/node.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
+#include "engine/platform/audio.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/animator.h"
 #include "engine/ui/image.h"
@@ -32,6 +34,7 @@ void TimerController::Bind(engine::Binder& b) {
   opt("bar", bar);
   opt("freezTime", freezTime);
   opt("clockTickTock", clockTickTock);
+  opt("clockBackdrop", clockBackdrop);
 }
 
 void TimerController::SetTimerOn(float answeringSeconds) {
@@ -46,6 +49,12 @@ void TimerController::SetTimerOn(float answeringSeconds) {
   questionCountPlay = PlaySettings::scoringMethod == PlayEnums::ScoringMethod::QuestionCount;
   if (freezTime != nullptr) freezTime->SetActive(PlaySettings::CanUseHelpFreezeTime);
   if (bar != nullptr) bar->node()->SetActive(questionCountPlay);
+  if (questionCountPlay && clockBackdrop != nullptr) {
+    clockBackdrop->color = engine::Color{0, 0, 0, 0.5f};
+    // The remaining time stands in the middle of its backdrop.
+    engine::Text* text = QcText != nullptr ? QcText : timer;
+    if (text != nullptr) text->style.hAlign = engine::HAlign::Center;
+  }
 }
 
 void TimerController::SetTimerOff() {
@@ -73,6 +82,9 @@ void TimerController::ResumeTime() {
 void TimerController::AddDelay(float delay) {
   totalDelay += delay;
   Tick();
+  // The last answer's penalty lands after the clock has stopped: the clock still shows it,
+  // so it ends on the time that is recorded.
+  if (!isTimerOn) Redraw();
   if (onAnimation) onAnimation("Add_Dilay");
 }
 
@@ -102,7 +114,13 @@ void TimerController::Redraw() {
   if (text != nullptr) text->SetText(PlayRules::ClockText(remaining));
   if (!isTickTockPlayed && remaining < 5) {
     isTickTockPlayed = true;
-    if (clockTickTock != nullptr) clockTickTock->Play();
+    // Loud on purpose: it is the last warning before the count-down ends.
+    if (clockTickTock != nullptr) {
+      clockTickTock->volume = 1;
+      clockTickTock->Play();
+    } else if (AudioController::IsMusicOn()) {
+      engine::GetAudioDevice().PlayEffect(tickTockClip, 1);
+    }
     if (onAnimation) onAnimation("Time_Red_Hint");
   }
   float fill = answeringTime > 0 ? std::clamp(remaining / answeringTime, 0.f, 1.f) : 0.f;
@@ -110,6 +128,7 @@ void TimerController::Redraw() {
   if (fill <= 0 && isTimerOn) {
     SetTimerOff();
     if (bar != nullptr) bar->node()->SetActive(false);
+    if (clockBackdrop != nullptr && world() != nullptr) world()->tweens().Fade(clockBackdrop->node(), 0, 1);
     if (onTimeUp) onTimeUp();
   }
 }

@@ -27,6 +27,8 @@ class TimerController : public engine::Behaviour {
   engine::Image* bar = nullptr;    // remaining-time bar
   engine::Node* freezTime = nullptr;
   engine::AudioSource* clockTickTock = nullptr;
+  engine::Image* clockBackdrop = nullptr;  // darkened behind a count-down
+  std::string tickTockClip = "Sounds/countdown";
 
   Clock now = SteadyClock();
   bool questionCountPlay = false;                // read from the play settings when the clock starts

@@ -25,6 +25,7 @@ void RegisterHomeComponents() {
   RegisterAvatarComponents();
   RegisterProfileComponents();  // the profile page
   RegisterExerciseListComponents();
+  InstallMatchesOnHome();  // the games list and the match screen
 }
 
 }  // namespace Zekora::Controllers

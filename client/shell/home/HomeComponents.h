@@ -1,6 +1,6 @@
 #pragma once
 // Registers every component type of the home screen by name: the home controller, the page
-// strip and its pages, the back key, the tab view, the avatar figure and the exercise list.
+// strip and its pages, the back key, the tab view, the avatar figure, the exercise list and the match screens.
 namespace Zekora::Controllers {
 
 void RegisterHomeComponents();
@@ -8,5 +8,6 @@ void RegisterHomeComponents();
 // Defined by the libraries that own them (social, mini-games); the game links them all.
 void RegisterAvatarComponents();
 void RegisterExerciseListComponents();
+void InstallMatchesOnHome();
 
 }  // namespace Zekora::Controllers

@@ -18,6 +18,7 @@
 #include "client/shell/GameAnalytics.h"
 #include "client/shell/MessageController.h"
 #include "client/shell/SmallControllers.h"
+#include "client/shell/TopBarController.h"
 #include "engine/core/node.h"
 #include "engine/platform/audio.h"
 #include "engine/platform/platform.h"
@@ -71,6 +72,7 @@ class StandIn {
   int setTimeStatus = 200;
   std::string setTimeBody = R"({"status":"ok","can_try_again":true})";
   int tryAgainStatus = 200;
+  bool failTryAgainQuestions = false;  // question requests with try_again=True answer 500
   std::string tryAgainBody = R"({"status":"ok","description":"","coin":0})";
   std::string recordsBody = R"([{"time":3,"place":1},{"time":3,"place":1}])";
   std::vector<std::string> paths;
@@ -89,6 +91,11 @@ class StandIn {
     questions_ = qs.dump();
     server_.Get("/minigame/get_question/", [this](const httplib::Request& r, httplib::Response& res) {
       Note(r);
+      if (failTryAgainQuestions && r.has_param("try_again") && r.get_param_value("try_again") == "True") {
+        res.status = 500;
+        res.set_content(R"({"status":"error","description":"","coin":0})", "application/json");
+        return;
+      }
       res.set_content(questions_, "application/json");
     });
     server_.Get("/competition/set-handler/", [this](const httplib::Request& r, httplib::Response& res) {
@@ -462,6 +469,73 @@ TEST_F(GameScreen, FreeRestartInPracticeAsksAgainAndStartsAtOnce) {
   ASSERT_TRUE(analytics.Value("MiniGame:Exercise:Time:Spider:Easy"));
   EXPECT_GT(*analytics.Value("MiniGame:Exercise:Time:Spider:Easy"), 3.9)
       << "two penalties of 2 s are in the time";
+}
+
+TEST_F(GameScreen, HelpsShowTheirPricesAndTheHalveHelpSellsBeforeTheStart) {
+  EXPECT_TRUE(d.StartScene("game"));
+  GameController* game = GameController::instance;
+  ASSERT_NE(game, nullptr);
+  ASSERT_TRUE(RunUntil([game] { return game->isQuestionsLoaded; }));
+  EXPECT_EQ(d.TextOf(game->btnFreezTime->FindDescendant("price")), "15<sprite=0>");
+  EXPECT_EQ(d.TextOf(game->halfTimeBtn->FindDescendant("price")), "10");
+  ASSERT_FALSE(game->started);
+  game->onClickHalfTime();  // as its tutorial does, over the training panel
+  EXPECT_TRUE(game->halfTime);
+  EXPECT_EQ(DataManager::gameData->user.coin, 90);
+  EXPECT_EQ(analytics.spent, std::vector<std::string>{"Help:DecreaseWrongTime:10"});
+}
+
+TEST_F(GameScreen, PaidHelpsGoThroughTheTopBarWhenOneIsShown) {
+  EXPECT_TRUE(d.StartScene("game"));
+  engine::Node* barNode = d.world().Instantiate("Common/TopBar", &d.world().sceneRoot());
+  auto* bar = barNode != nullptr ? barNode->GetComponent<TopBarController>() : nullptr;
+  ASSERT_NE(bar, nullptr);
+  d.Advance(0.1);
+  GameController* game = GameController::instance;
+  ASSERT_TRUE(RunUntil([game] { return game->isQuestionsLoaded; }));
+  ASSERT_TRUE(d.Tap("Canvas/objMinigameTraining/btnStart")) << d.lastError();
+  game->OnFreezeTimeClick();
+  d.Advance(0.1);
+  EXPECT_EQ(DataManager::gameData->user.coin, 85);
+  EXPECT_EQ(bar->coinText->text(), "85") << "the bar shows the new balance at once";
+  EXPECT_EQ(analytics.spent, std::vector<std::string>{"Help:FreezeTime:15"});
+}
+
+TEST_F(GameScreen, AFailedTryAgainSaysSoAndLeavesTheRestartOffered) {
+  server.tryAgainStatus = 500;
+  GameController* game = Play();
+  ASSERT_NE(game, nullptr);
+  ASSERT_NO_FATAL_FAILURE(AnswerQuestions({true, true, true}));
+  ASSERT_TRUE(RunUntil([game] { return Shown(game->objResetButton); }));
+  ASSERT_TRUE(d.Tap(game->objResetButton->Path())) << d.lastError();
+  ASSERT_TRUE(RunUntil([this] { return server.Count("/competition/try_again/") == 1; }));
+  ASSERT_TRUE(
+      RunUntil([this] { return d.world().screen().FindDescendant("No_Connection_Icon") != nullptr; }));
+  EXPECT_TRUE(Shown(game->objResetButton));
+  EXPECT_FALSE(Shown(game->objLoading));
+  EXPECT_EQ(DataManager::gameData->user.coin, 100);
+}
+
+TEST_F(GameScreen, ARestartWhoseQuestionsFailAsksAgainWithoutTryAgain) {
+  server.failTryAgainQuestions = true;
+  GameController* game = Play();
+  ASSERT_NE(game, nullptr);
+  ASSERT_NO_FATAL_FAILURE(AnswerQuestions({false, false, false}));
+  ASSERT_TRUE(RunUntil([game] { return Shown(game->objResetButton); }));
+  ASSERT_TRUE(d.Tap(game->objResetButton->Path())) << d.lastError();
+  ASSERT_TRUE(RunUntil([this] { return server.Count("/minigame/get_question/?try_again=True") == 1; }));
+  engine::Node* retry = nullptr;
+  ASSERT_TRUE(RunUntil([this, &retry] {
+    retry = d.world().screen().FindDescendant("btn_ok");
+    return retry != nullptr && retry->activeInHierarchy();
+  }));
+  d.Advance(0.5);
+  ASSERT_TRUE(d.Tap(retry)) << d.lastError();
+  ASSERT_TRUE(RunUntil([this] { return server.Count("/minigame/get_question/?try_again=False") == 1; }));
+  EXPECT_EQ(server.Count("/minigame/get_question/?try_again=True"), 1u);
+  EXPECT_EQ(server.Count("/minigame/get_question/"), 3u)
+      << "the set's form once, then the general form twice";
+  ASSERT_TRUE(RunUntil([game] { return game->started; }));
 }
 
 TEST_F(GameScreen, LeavingAPracticePlayGoesBackToTheExerciseList) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -19,16 +20,19 @@ namespace play_test {
 
 class ServerProcess {
  public:
-  ServerProcess() {
+  // `configJson`, when given, is written to a config file the server reads at start.
+  explicit ServerProcess(const std::string& configJson = {}) {
     dir_ = std::filesystem::temp_directory_path() / ("norvane-play-srv-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
     port_ = FreePort();
     // The clients of these tests run on a manual clock, so a play can last longer in game time
-    // than the wall time since its questions were served: the server allows for that.
-    const auto config = dir_ / "config.json";
-    // Every player of these tests comes from the loopback address.
-    std::ofstream(config) << R"({"matches": {"play_slack_seconds": 86400},
-                                "rules": {"guests_per_address_per_hour": 0}})";
+    // than the wall time since its questions were served: the server allows for that. Every
+    // player of these tests comes from the loopback address. A test's own settings go over these.
+    nlohmann::json config = nlohmann::json::parse(R"({"matches": {"play_slack_seconds": 86400},
+                                                       "rules": {"guests_per_address_per_hour": 0}})");
+    if (!configJson.empty()) config.merge_patch(nlohmann::json::parse(configJson));
+    std::ofstream(dir_ / "config.json") << config.dump();
+    const auto configFile = dir_ / "config.json";
     pid_ = ::fork();
     if (pid_ == 0) {
       std::vector<std::string> args{NORVANE_SERVER_BINARY,
@@ -39,7 +43,7 @@ class ServerProcess {
                                     "--data-dir",
                                     (dir_ / "data").string(),
                                     "--config",
-                                    config.string(),
+                                    configFile.string(),
                                     "--log-level",
                                     "warn"};
       std::vector<char*> argv;

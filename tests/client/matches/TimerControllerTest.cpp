@@ -8,6 +8,7 @@
 #include "client/matches/TimerController.h"
 #include "engine/core/node.h"
 #include "engine/core/world.h"
+#include "engine/platform/audio.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 
@@ -24,6 +25,9 @@ class TimerTest : public ::testing::Test {
     clock = root->AddComponent<TimerController>();
     clock->timer = root->CreateChild("timer")->AddComponent<engine::Text>();
     clock->bar = root->CreateChild("bar")->AddComponent<engine::Image>();
+    clock->clockBackdrop = root->CreateChild("clockBackdrop")->AddComponent<engine::Image>();
+    clock->clockBackdrop->color = engine::Color{0, 0, 0, 0};
+    engine::SetAudioDevice(audio);
     clock->now = [this] { return now; };
     clock->onTimeUp = [this] { ++timeUps; };
     clock->onAnimation = [this](const char* s) { animations.push_back(s); };
@@ -31,6 +35,7 @@ class TimerTest : public ::testing::Test {
   }
   std::string Shown() const { return clock->timer->text(); }
 
+  std::shared_ptr<engine::SilentAudioDevice> audio = std::make_shared<engine::SilentAudioDevice>();
   std::unique_ptr<engine::World> world;
   TimerController* clock = nullptr;
   double now = 1000;
@@ -61,6 +66,11 @@ TEST_F(TimerTest, CountsWallClockUpWithPenaltiesAndSkipsPauses) {
   clock->Tick();
   EXPECT_FLOAT_EQ(clock->GetTotalTime(), 3.5f);  // penalties excluded
   EXPECT_FLOAT_EQ(clock->GetTotalDelay(), 3.f);
+
+  // The last wrong answer's penalty lands half a second after the clock stopped.
+  clock->AddDelay(1.5f);
+  EXPECT_EQ(Shown(), "8<size=40> .00</size>") << "the clock ends on the recorded time";
+  EXPECT_FLOAT_EQ(clock->GetTotalDelay(), 4.5f);
 }
 
 TEST_F(TimerTest, ResumeAfterTheEndKeepsTheClockOff) {
@@ -77,6 +87,8 @@ TEST_F(TimerTest, ResumeAfterTheEndKeepsTheClockOff) {
 TEST_F(TimerTest, CountDownTicksUnderFiveSecondsAndEndsTheGameAtZero) {
   PlaySettings::scoringMethod = PlayEnums::ScoringMethod::QuestionCount;
   clock->SetTimerOn(20);
+  EXPECT_FLOAT_EQ(clock->clockBackdrop->color.a, 0.5f) << "a count-down stands on a dark backdrop";
+  EXPECT_EQ(clock->timer->style.hAlign, engine::HAlign::Center);
   now += 10;
   clock->Tick();
   EXPECT_EQ(Shown(), "10<size=40> .00</size>");
@@ -89,6 +101,7 @@ TEST_F(TimerTest, CountDownTicksUnderFiveSecondsAndEndsTheGameAtZero) {
   now += 1;
   clock->Tick();
   EXPECT_EQ(animations.size(), 2u);  // the ticking starts once
+  EXPECT_EQ(audio->effectsPlayed, std::vector<std::string>{clock->tickTockClip});
   EXPECT_EQ(timeUps, 0);
 
   now += 3.5;
@@ -99,6 +112,8 @@ TEST_F(TimerTest, CountDownTicksUnderFiveSecondsAndEndsTheGameAtZero) {
   now += 1;
   clock->Tick();
   EXPECT_EQ(timeUps, 1);
+  for (int i = 0; i < 70; ++i) world->Step(1.0 / 60);
+  EXPECT_FLOAT_EQ(clock->clockBackdrop->color.a, 0.f) << "the backdrop fades when the time is up";
 }
 
 }  // namespace

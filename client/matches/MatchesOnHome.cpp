@@ -1,0 +1,45 @@
+#include "client/matches/MatchesOnHome.h"
+
+#include "client/matches/CompetationController.h"
+#include "client/matches/GamesListController.h"
+#include "client/shell/HomeController.h"
+#include "client/shell/home/Navigation.h"
+#include "engine/core/node.h"
+#include "engine/core/registry.h"
+#include "engine/ui/button.h"
+
+namespace Zekora::Controllers {
+
+namespace {
+
+// The home screen's own node: the games list and the match screen cover it whole.
+engine::Node* HomeRoot() {
+  return HomeController::current != nullptr ? HomeController::current->node() : nullptr;
+}
+
+}  // namespace
+
+void GamesListOpener::Start() {
+  if (auto* button = node()->GetComponent<engine::Button>()) {
+    button->AddListener([] {
+      if (GamesListController::current == nullptr) GamesListController::Open(HomeRoot());
+    });
+  }
+}
+
+void InstallMatchesOnHome() {
+  RegisterMatchComponents();
+  engine::ComponentRegistry::Global().Register<GamesListOpener>("GamesListOpener");
+  // Back from a match's play: the games list lies under the match screen again.
+  MenuController::openMatchPage = [](int gameId) {
+    engine::Node* root = HomeRoot();
+    if (root == nullptr) return;
+    if (GamesListController::current == nullptr) GamesListController::Open(root);
+    CompetationController::Open(root, gameId);
+  };
+  HomeController::reloadMatches = [] {
+    if (GamesListController::current != nullptr) GamesListController::current->GetUserGames();
+  };
+}
+
+}  // namespace Zekora::Controllers
