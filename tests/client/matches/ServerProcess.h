@@ -19,16 +19,23 @@ namespace play_test {
 
 class ServerProcess {
  public:
-  ServerProcess() {
-    dir_ = std::filesystem::temp_directory_path() / ("norvane-play-srv-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    port_ = FreePort();
-    // The clients of these tests run on a manual clock, so a play can last longer in game time
-    // than the wall time since its questions were served: the server allows for that.
-    const auto config = dir_ / "config.json";
-    // Every player of these tests comes from the loopback address.
-    std::ofstream(config) << R"({"matches": {"play_slack_seconds": 86400},
+  // The clients of these tests run on a manual clock, so a play can last longer in game time
+  // than the wall time since its questions were served: the server allows for that. Every
+  // player of these tests comes from the loopback address.
+  static constexpr const char* kPlayConfig = R"({"matches": {"play_slack_seconds": 86400},
                                 "rules": {"guests_per_address_per_hour": 0}})";
+
+  ServerProcess() : ServerProcess(kPlayConfig) {}
+  // A server that reads `configJson` as its config file instead.
+  explicit ServerProcess(const std::string& configJson) {
+    static int started = 0;
+    dir_ = std::filesystem::temp_directory_path() /
+           ("norvane-play-srv-" + std::to_string(::getpid()) + "-" + std::to_string(started++));
+    dataDir_ = dir_ / "data";
+    std::filesystem::create_directories(dataDir_);
+    port_ = FreePort();
+    const auto config = dir_ / "config.json";
+    { std::ofstream(config) << configJson; }
     pid_ = ::fork();
     if (pid_ == 0) {
       std::vector<std::string> args{NORVANE_SERVER_BINARY,
@@ -37,7 +44,7 @@ class ServerProcess {
                                     "--port",
                                     std::to_string(port_),
                                     "--data-dir",
-                                    (dir_ / "data").string(),
+                                    dataDir_.string(),
                                     "--config",
                                     config.string(),
                                     "--log-level",
@@ -76,6 +83,8 @@ class ServerProcess {
   bool ready() const { return ready_; }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
   int port() const { return port_; }
+  // The server's data folder (its store and outbox).
+  const std::filesystem::path& dataDir() const { return dataDir_; }
 
  private:
   static int FreePort() {
@@ -92,6 +101,7 @@ class ServerProcess {
     return port;
   }
   std::filesystem::path dir_;
+  std::filesystem::path dataDir_;
   int port_ = 0;
   pid_t pid_ = -1;
   bool ready_ = false;
