@@ -23,6 +23,7 @@
 #include "engine/render/sdl/media_install.h"
 #include "engine/render/sdl/offscreen_shot.h"
 #include "engine/testing/driver.h"
+#include "tests/client/support/PlayFixture.h"
 
 namespace play_test {
 namespace {
@@ -30,46 +31,17 @@ namespace {
 using namespace Zekora::Controllers;
 using Project::Common::Controllers::DataManager;
 
-class MovingPlay : public ::testing::Test {
+class MovingPlay : public PlayFixture<> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server.ready()) << "norvane-server did not start";
-    dir_ = std::filesystem::temp_directory_path() / ("norvane-moving-client-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    DataManager::SetDataFolder(dir_.string());
-    DataManager::gameData = Zekora::Models::GameData{};
-    MessageController::ClearQueue();
-    Zekora::Web::WebService::BASE_URL = server.url();
-    Zekora::Web::WebService::baseUrlFixed = true;
-    // Pictures and shaped text only matter to the saved screens.
-    if (std::getenv("NORVANE_PLAY_SHOTS") != nullptr) engine::media::Install();
-    engine::SetAudioDevice(std::make_shared<engine::SilentAudioDevice>());
-    RegisterShellComponents();
-    Zekora::Web::WebService::EnsurePumped(d.world());
+    framePause = std::chrono::milliseconds(1);
+    OpenClient("moving-client", server.url());
   }
-  void TearDown() override {
-    MessageController::ClearQueue();
-    DataManager::gameData.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  // Runs frames until `ready` holds; the server answers in real time.
-  bool RunUntil(const std::function<bool()>& ready, double seconds = 20) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      if (ready()) return true;
-      d.Advance(0.05);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return ready();
-  }
+  void TearDown() override { CloseClient(); }
   GameController* Start(const std::string& name, const std::string& difficulty) {
-    std::string error = "not yet";
-    StartPracticePlay(d.world(), name, difficulty, [&](std::string e) { error = e; });
-    EXPECT_TRUE(RunUntil([&] { return error.empty() && GameController::instance != nullptr; })) << error;
-    GameController* game = GameController::instance;
+    GameController* game = OpenPractice(name, difficulty);
     if (game == nullptr) return nullptr;
-    EXPECT_TRUE(RunUntil([&] { return game->isQuestionsLoaded; }));
     d.Advance(0.6);
     Shot(name + "_training");
     d.Advance(1.7);
@@ -77,12 +49,6 @@ class MovingPlay : public ::testing::Test {
     EXPECT_TRUE(d.Tap("Canvas/objMinigameTraining/btnStart")) << d.lastError();
     EXPECT_TRUE(game->started);
     return game;
-  }
-  bool Recorded(GameController* game) {
-    return RunUntil([game] {
-      return game->objLoading != nullptr && !game->objLoading->activeSelf() &&
-             game->finishCanvas->activeSelf();
-    });
   }
   // What the server now keeps of this player and mini-game.
   nlohmann::json ServerEntry(const std::string& name) {
@@ -96,20 +62,8 @@ class MovingPlay : public ::testing::Test {
       if (g.value("name", "") == name) return g;
     return nullptr;
   }
-  void Shot(const std::string& name) {
-    const char* folder = std::getenv("NORVANE_PLAY_SHOTS");
-    if (folder == nullptr) return;
-    std::string error;
-    if (!engine::media::SaveFramePng(d.world().lastDrawList(), std::string(folder) + "/" + name + ".png",
-                                     error))
-      ADD_FAILURE() << error;
-  }
 
   ServerProcess server;
-  engine::TestDriver d;
-
- private:
-  std::filesystem::path dir_;
 };
 
 TEST_F(MovingPlay, DropsAreSteeredByTapsAndDragsAndTheResultIsRecorded) {
