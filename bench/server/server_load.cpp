@@ -186,6 +186,9 @@ int main(int argc, char** argv) {
         opts.db = db;
         opts.threads = threads;
         opts.db_pool = threads;
+        // Every guest of the run comes from one address: the per-address limit would refuse
+        // all but the first few and the figure would measure the refusals.
+        opts.rules.guests_per_address_per_hour = 0;
         spdlog::set_level(spdlog::level::warn);
         norvane::server::GameServer gs(opts);
         int p = gs.start();
