@@ -4,23 +4,14 @@
 // the player tries again once the server is back.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
-#include <functional>
-#include <thread>
-
 #include "FaultProxy.h"
 #include "ServerProcess.h"
 #include "client/core/store/DataManager.h"
 #include "client/core/web/WebService.h"
 #include "client/matches/GameController.h"
-#include "client/matches/PlayMiniGameEntry.h"
 #include "client/matches/TimerController.h"
 #include "client/minigames/spider/SpiderController.h"
-#include "client/shell/MessageController.h"
-#include "client/shell/SmallControllers.h"
 #include "engine/core/node.h"
-#include "engine/platform/audio.h"
 #include "engine/testing/driver.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"

@@ -6,8 +6,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -24,12 +22,7 @@
 #include "client/minigames/memory/PairsController.h"
 #include "client/minigames/memory/SortNumbersController.h"
 #include "client/minigames/rps/RPSController.h"
-#include "client/shell/MessageController.h"
-#include "client/shell/SmallControllers.h"
 #include "engine/core/node.h"
-#include "engine/platform/audio.h"
-#include "engine/render/sdl/media_install.h"
-#include "engine/render/sdl/offscreen_shot.h"
 #include "engine/testing/driver.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"

@@ -4,24 +4,14 @@
 #include <httplib.h>
 
 #include <chrono>
-#include <filesystem>
-#include <functional>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "ServerProcess.h"
 #include "client/core/store/DataManager.h"
-#include "client/core/web/WebService.h"
 #include "client/matches/GameController.h"
-#include "client/matches/PlayMiniGameEntry.h"
 #include "client/minigames/moving/DropsAndBucketsController.h"
 #include "client/minigames/moving/SwitchController.h"
-#include "client/shell/MessageController.h"
-#include "client/shell/SmallControllers.h"
 #include "engine/core/node.h"
-#include "engine/platform/audio.h"
-#include "engine/render/sdl/media_install.h"
-#include "engine/render/sdl/offscreen_shot.h"
 #include "engine/testing/driver.h"
 #include "tests/client/support/PlayFixture.h"
 

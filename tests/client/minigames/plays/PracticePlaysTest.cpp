@@ -3,27 +3,17 @@
 // result recorded on the server and its records shown.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <numeric>
-#include <thread>
 
 #include "ServerProcess.h"
 #include "client/core/store/DataManager.h"
-#include "client/core/web/WebService.h"
 #include "client/matches/GameController.h"
-#include "client/matches/PlayMiniGameEntry.h"
 #include "client/minigames/MiniGameHintController.h"
 #include "client/minigames/calculation/CalculationControllers.h"
 #include "client/minigames/visual/VisualControllers.h"
-#include "client/shell/MessageController.h"
-#include "client/shell/SmallControllers.h"
 #include "engine/core/node.h"
-#include "engine/platform/audio.h"
-#include "engine/render/sdl/media_install.h"
-#include "engine/render/sdl/offscreen_shot.h"
 #include "engine/testing/driver.h"
 #include "engine/ui/text.h"
 #include "tests/client/support/PlayFixture.h"

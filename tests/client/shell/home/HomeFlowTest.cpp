@@ -4,7 +4,6 @@
 #include <httplib.h>
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -22,9 +21,7 @@
 #include "client/shell/home/Pages.h"
 #include "client/social/avatar/AvatarController.h"
 #include "engine/core/node.h"
-#include "engine/platform/audio.h"
 #include "engine/platform/platform.h"
-#include "engine/render/sdl/media_install.h"
 #include "engine/testing/driver.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"

@@ -3,18 +3,13 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <chrono>
-#include <filesystem>
-#include <functional>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "ProfileServer.h"
 #include "client/core/helpers/AlphaNumericInputValidator.h"
 #include "client/core/store/DataManager.h"
 #include "client/core/web/WebService.h"
 #include "client/shell/HomeController.h"
-#include "client/shell/MessageController.h"
 #include "client/shell/SmallControllers.h"
 #include "client/shell/home/HomeComponents.h"
 #include "client/shell/home/Pages.h"
@@ -23,9 +18,7 @@
 #include "client/social/profile/ProfileController.h"
 #include "engine/core/log.h"
 #include "engine/core/node.h"
-#include "engine/platform/audio.h"
 #include "engine/platform/platform.h"
-#include "engine/render/sdl/media_install.h"
 #include "engine/testing/driver.h"
 #include "engine/ui/button.h"
 #include "engine/ui/input_field.h"
