@@ -34,70 +34,16 @@
 #include <thread>
 #include <vector>
 
+#include "bench/LoadClient.h"
 #include "server/app/server.hpp"
 #include "server/game/calendar_rules.hpp"
 #include "server/store/store.hpp"
 
 namespace {
 
+using bench_load::Conn;
+using bench_load::Figures;
 using Clock = std::chrono::steady_clock;
-
-struct Figures {
-  double rps = 0;
-  double p50_ms = 0;
-  double p99_ms = 0;
-  long requests = 0;
-  long failures = 0;
-};
-
-// One keep-alive connection that sends a request and reads the whole reply.
-class Conn {
- public:
-  explicit Conn(int port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
-      throw std::runtime_error("connect failed");
-    int one = 1;
-    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  }
-  ~Conn() { ::close(fd_); }
-  Conn(const Conn&) = delete;
-  Conn& operator=(const Conn&) = delete;
-
-  // Gives the status, or 0 when the connection broke.
-  int round_trip(const std::string& request) {
-    if (::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
-      return 0;
-    buf_.clear();
-    std::size_t header_end = std::string::npos;
-    while ((header_end = buf_.find("\r\n\r\n")) == std::string::npos) {
-      if (!fill()) return 0;
-    }
-    const auto cl = buf_.find("Content-Length: ");
-    std::size_t length = 0;
-    if (cl != std::string::npos && cl < header_end)
-      length = std::strtoul(buf_.c_str() + cl + 16, nullptr, 10);
-    while (buf_.size() < header_end + 4 + length) {
-      if (!fill()) return 0;
-    }
-    return std::atoi(buf_.c_str() + 9);
-  }
-
- private:
-  bool fill() {
-    char tmp[16384];
-    const auto n = ::recv(fd_, tmp, sizeof tmp, 0);
-    if (n <= 0) return false;
-    buf_.append(tmp, static_cast<std::size_t>(n));
-    return true;
-  }
-  int fd_ = -1;
-  std::string buf_;
-};
 
 // Latencies of one or more runs, and the time they took.
 struct Samples {
@@ -155,16 +101,7 @@ void load(int port, const std::string& request, int connections, double seconds,
 }
 
 Figures figures(Samples& s) {
-  Figures f;
-  f.requests = static_cast<long>(s.ms.size());
-  f.failures = s.failures;
-  f.rps = static_cast<double>(s.ms.size()) / s.seconds;
-  if (!s.ms.empty()) {
-    std::sort(s.ms.begin(), s.ms.end());
-    f.p50_ms = s.ms[s.ms.size() / 2];
-    f.p99_ms = s.ms[std::min(s.ms.size() - 1, s.ms.size() * 99 / 100)];
-  }
-  return f;
+  return bench_load::FiguresOf(s.ms, s.failures, s.seconds);
 }
 
 std::string get_request(const std::string& path, const std::string& token = "") {
@@ -249,6 +186,9 @@ int main(int argc, char** argv) {
         opts.db = db;
         opts.threads = threads;
         opts.db_pool = threads;
+        // Every guest of the run comes from one address: the per-address limit would refuse
+        // all but the first few and the figure would measure the refusals.
+        opts.rules.guests_per_address_per_hour = 0;
         spdlog::set_level(spdlog::level::warn);
         norvane::server::GameServer gs(opts);
         int p = gs.start();

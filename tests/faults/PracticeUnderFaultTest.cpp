@@ -4,26 +4,18 @@
 // the player tries again once the server is back.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
-#include <functional>
-#include <thread>
-
 #include "FaultProxy.h"
 #include "ServerProcess.h"
 #include "client/core/store/DataManager.h"
 #include "client/core/web/WebService.h"
 #include "client/matches/GameController.h"
-#include "client/matches/PlayMiniGameEntry.h"
 #include "client/matches/TimerController.h"
 #include "client/minigames/spider/SpiderController.h"
-#include "client/shell/MessageController.h"
-#include "client/shell/SmallControllers.h"
 #include "engine/core/node.h"
-#include "engine/platform/audio.h"
 #include "engine/testing/driver.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
+#include "tests/client/support/PlayFixture.h"
 
 namespace {
 
@@ -39,46 +31,20 @@ struct RecordFault {
   int delivered;
 };
 
-class PracticeUnderFault : public ::testing::TestWithParam<RecordFault> {
+class PracticeUnderFault : public play_test::PlayFixture<::testing::TestWithParam<RecordFault>> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server.ready()) << "norvane-server did not start";
     const std::string url = server.url();
     proxy = std::make_unique<faults::FaultProxy>(std::stoi(url.substr(url.rfind(':') + 1)));
-    dir_ = std::filesystem::temp_directory_path() / ("norvane-practice-faults-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    DataManager::SetDataFolder(dir_.string());
-    DataManager::gameData = Zekora::Models::GameData{};
-    MessageController::ClearQueue();
-    Zekora::Web::WebService::BASE_URL = proxy->url();
-    Zekora::Web::WebService::baseUrlFixed = true;
+    OpenClient("practice-faults", proxy->url(), play_test::Media::None);
     Zekora::Web::WebService::timeoutSeconds = 7.0;
     proxy->set_delay_ms(4000);
-    engine::SetAudioDevice(std::make_shared<engine::SilentAudioDevice>());
-    RegisterShellComponents();
-    Zekora::Web::WebService::EnsurePumped(d.world());
   }
   void TearDown() override {
-    MessageController::ClearQueue();
-    DataManager::gameData.reset();
+    CloseClient();
     Zekora::Web::WebService::timeoutSeconds = 7.0;
     proxy.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  bool RunUntil(const std::function<bool()>& ready, double seconds = 20) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      if (ready()) return true;
-      d.Advance(0.05);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return ready();
-  }
-  static void Collect(engine::Node* n, const std::string& name, std::vector<engine::Node*>& out) {
-    if (n->destroyed() || !n->activeInHierarchy()) return;
-    if (n->name() == name) out.push_back(n);
-    for (size_t i = 0; i < n->childCount(); ++i) Collect(n->Child(i), name, out);
   }
   std::vector<engine::Node*> Shown(GameController* game, const std::string& name) {
     engine::Node* root = game->node();
@@ -91,12 +57,6 @@ class PracticeUnderFault : public ::testing::TestWithParam<RecordFault> {
     auto* t = n != nullptr ? n->GetComponentInChildren<engine::Text>() : nullptr;
     return t != nullptr ? t->text() : std::string("<no text>");
   }
-  bool Recorded(GameController* game) {
-    return RunUntil([game] {
-      return game->objLoading != nullptr && !game->objLoading->activeSelf() &&
-             game->finishCanvas->activeSelf();
-    });
-  }
   void ExpectStoreWhole() {
     Zekora::Models::GameData loaded;
     std::string error;
@@ -106,20 +66,13 @@ class PracticeUnderFault : public ::testing::TestWithParam<RecordFault> {
 
   play_test::ServerProcess server;
   std::unique_ptr<faults::FaultProxy> proxy;
-  engine::TestDriver d;
-
- private:
-  std::filesystem::path dir_;
 };
 
 TEST_P(PracticeUnderFault, TheResultIsKeptAndRecordedOnTheRetry) {
   const RecordFault c = GetParam();
   const std::string record = "/minigame/add_exercise_record/";
-  std::string error = "not yet";
-  StartPracticePlay(d.world(), "Spider", "Normal", [&](std::string e) { error = e; });
-  ASSERT_TRUE(RunUntil([&] { return error.empty() && GameController::instance != nullptr; })) << error;
-  GameController* game = GameController::instance;
-  ASSERT_TRUE(RunUntil([game] { return game->isQuestionsLoaded; }));
+  GameController* game = OpenPractice("Spider", "Normal");
+  ASSERT_NE(game, nullptr);
   // The play's clock follows the test's clock, so the recorded time is the time these taps took.
   game->timer->now = [this] { return static_cast<double>(d.world().time()); };
   d.Advance(0.1);

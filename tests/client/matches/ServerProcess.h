@@ -10,8 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,19 +20,24 @@ namespace play_test {
 
 class ServerProcess {
  public:
-  // `configJson`, when given, is written to a config file the server reads at start.
+  // The clients of these tests run on a manual clock, so a play can last longer in game time
+  // than the wall time since its questions were served: the server allows for that. Every
+  // player of these tests comes from the loopback address.
+  static constexpr const char* kPlayConfig = R"({"matches": {"play_slack_seconds": 86400},
+                                "rules": {"guests_per_address_per_hour": 0}})";
+
+  // A server whose config file is `configJson` laid over the settings above.
   explicit ServerProcess(const std::string& configJson = {}) {
-    dir_ = std::filesystem::temp_directory_path() / ("norvane-play-srv-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
+    static int started = 0;
+    dir_ = std::filesystem::temp_directory_path() /
+           ("norvane-play-srv-" + std::to_string(::getpid()) + "-" + std::to_string(started++));
+    dataDir_ = dir_ / "data";
+    std::filesystem::create_directories(dataDir_);
     port_ = FreePort();
-    // The clients of these tests run on a manual clock, so a play can last longer in game time
-    // than the wall time since its questions were served: the server allows for that. Every
-    // player of these tests comes from the loopback address. A test's own settings go over these.
-    nlohmann::json config = nlohmann::json::parse(R"({"matches": {"play_slack_seconds": 86400},
-                                                       "rules": {"guests_per_address_per_hour": 0}})");
-    if (!configJson.empty()) config.merge_patch(nlohmann::json::parse(configJson));
-    std::ofstream(dir_ / "config.json") << config.dump();
-    const auto configFile = dir_ / "config.json";
+    const auto config = dir_ / "config.json";
+    nlohmann::json settings = nlohmann::json::parse(kPlayConfig);
+    if (!configJson.empty()) settings.merge_patch(nlohmann::json::parse(configJson));
+    { std::ofstream(config) << settings.dump(); }
     pid_ = ::fork();
     if (pid_ == 0) {
       std::vector<std::string> args{NORVANE_SERVER_BINARY,
@@ -41,9 +46,9 @@ class ServerProcess {
                                     "--port",
                                     std::to_string(port_),
                                     "--data-dir",
-                                    (dir_ / "data").string(),
+                                    dataDir_.string(),
                                     "--config",
-                                    configFile.string(),
+                                    config.string(),
                                     "--log-level",
                                     "warn"};
       std::vector<char*> argv;
@@ -80,6 +85,8 @@ class ServerProcess {
   bool ready() const { return ready_; }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
   int port() const { return port_; }
+  // The server's data folder (its store and outbox).
+  const std::filesystem::path& dataDir() const { return dataDir_; }
 
  private:
   static int FreePort() {
@@ -96,6 +103,7 @@ class ServerProcess {
     return port;
   }
   std::filesystem::path dir_;
+  std::filesystem::path dataDir_;
   int port_ = 0;
   pid_t pid_ = -1;
   bool ready_ = false;

@@ -6,8 +6,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -24,16 +22,12 @@
 #include "client/minigames/memory/PairsController.h"
 #include "client/minigames/memory/SortNumbersController.h"
 #include "client/minigames/rps/RPSController.h"
-#include "client/shell/MessageController.h"
-#include "client/shell/SmallControllers.h"
 #include "engine/core/node.h"
-#include "engine/platform/audio.h"
-#include "engine/render/sdl/media_install.h"
-#include "engine/render/sdl/offscreen_shot.h"
 #include "engine/testing/driver.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "tests/client/support/PlayFixture.h"
 
 namespace play_test {
 namespace {
@@ -41,46 +35,16 @@ namespace {
 using namespace Zekora::Controllers;
 using Project::Common::Controllers::DataManager;
 
-class PracticePlay : public ::testing::Test {
+class PracticePlay : public PlayFixture<> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server.ready()) << "norvane-server did not start";
-    dir_ = std::filesystem::temp_directory_path() / ("norvane-memory-client-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    DataManager::SetDataFolder(dir_.string());
-    DataManager::gameData = Zekora::Models::GameData{};
-    MessageController::ClearQueue();
-    Zekora::Web::WebService::BASE_URL = server.url();
-    Zekora::Web::WebService::baseUrlFixed = true;
-    // Pictures and shaped text only matter to the saved screens.
-    if (std::getenv("NORVANE_PLAY_SHOTS") != nullptr) engine::media::Install();
-    engine::SetAudioDevice(std::make_shared<engine::SilentAudioDevice>());
-    RegisterShellComponents();
-    Zekora::Web::WebService::EnsurePumped(d.world());
+    OpenClient("memory-client", server.url());
   }
-  void TearDown() override {
-    MessageController::ClearQueue();
-    DataManager::gameData.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  // Runs frames until `ready` holds; the server answers in real time.
-  bool RunUntil(const std::function<bool()>& ready, double seconds = 20) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      if (ready()) return true;
-      d.Advance(0.05);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return ready();
-  }
+  void TearDown() override { CloseClient(); }
   GameController* Start(const std::string& name, const std::string& difficulty) {
-    std::string error = "not yet";
-    StartPracticePlay(d.world(), name, difficulty, [&](std::string e) { error = e; });
-    EXPECT_TRUE(RunUntil([&] { return error.empty() && GameController::instance != nullptr; })) << error;
-    GameController* game = GameController::instance;
+    GameController* game = OpenPractice(name, difficulty);
     if (game == nullptr) return nullptr;
-    EXPECT_TRUE(RunUntil([&] { return game->isQuestionsLoaded; }));
     // The play's clock follows the test's clock, so the recorded time is the time these taps took.
     game->timer->now = [this] { return static_cast<double>(d.world().time()); };
     d.Advance(0.1);
@@ -88,21 +52,6 @@ class PracticePlay : public ::testing::Test {
     EXPECT_TRUE(d.Tap("Canvas/objMinigameTraining/btnStart")) << d.lastError();
     EXPECT_TRUE(game->started);
     return game;
-  }
-  bool Recorded(GameController* game) {
-    return RunUntil([game] {
-      return game->objLoading != nullptr && !game->objLoading->activeSelf() &&
-             game->finishCanvas->activeSelf();
-    });
-  }
-  // With NORVANE_PLAY_SHOTS set to a folder, the screens along the way are saved there to look at.
-  void Shot(const std::string& name) {
-    const char* folder = std::getenv("NORVANE_PLAY_SHOTS");
-    if (folder == nullptr) return;
-    std::string error;
-    if (!engine::media::SaveFramePng(d.world().lastDrawList(), std::string(folder) + "/" + name + ".png",
-                                     error))
-      ADD_FAILURE() << error;
   }
   // The result panel agrees with the answers given, and the server ranked the play it was sent:
   // the only player of this mini-game, first, with the time the clock measured plus penalties.
@@ -128,10 +77,6 @@ class PracticePlay : public ::testing::Test {
   }
 
   ServerProcess server;
-  engine::TestDriver d;
-
- private:
-  std::filesystem::path dir_;
 };
 
 TEST_F(PracticePlay, HamburgerIsRebuiltLayerByLayerAndRecorded) {

@@ -3,29 +3,20 @@
 // result recorded on the server and its records shown.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <numeric>
-#include <thread>
 
 #include "ServerProcess.h"
 #include "client/core/store/DataManager.h"
-#include "client/core/web/WebService.h"
 #include "client/matches/GameController.h"
-#include "client/matches/PlayMiniGameEntry.h"
 #include "client/minigames/MiniGameHintController.h"
 #include "client/minigames/calculation/CalculationControllers.h"
 #include "client/minigames/visual/VisualControllers.h"
-#include "client/shell/MessageController.h"
-#include "client/shell/SmallControllers.h"
 #include "engine/core/node.h"
-#include "engine/platform/audio.h"
-#include "engine/render/sdl/media_install.h"
-#include "engine/render/sdl/offscreen_shot.h"
 #include "engine/testing/driver.h"
 #include "engine/ui/text.h"
+#include "tests/client/support/PlayFixture.h"
 
 namespace play_test {
 namespace {
@@ -170,62 +161,22 @@ const Game kGames[] = {
     {"Arrow", "Hard", AnswerArrow},
 };
 
-class PracticePlay : public ::testing::TestWithParam<Game> {
+class PracticePlay : public PlayFixture<::testing::TestWithParam<Game>> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server.ready()) << "norvane-server did not start";
-    dir_ = std::filesystem::temp_directory_path() / ("norvane-practice-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    DataManager::SetDataFolder(dir_.string());
-    DataManager::gameData = Zekora::Models::GameData{};
-    MessageController::ClearQueue();
-    Zekora::Web::WebService::BASE_URL = server.url();
-    Zekora::Web::WebService::baseUrlFixed = true;
-    if (std::getenv("NORVANE_PLAY_SHOTS") != nullptr) engine::media::Install();
-    engine::SetAudioDevice(std::make_shared<engine::SilentAudioDevice>());
-    RegisterShellComponents();
-    Zekora::Web::WebService::EnsurePumped(d.world());
+    OpenClient("practice", server.url());
   }
-  void TearDown() override {
-    MessageController::ClearQueue();
-    DataManager::gameData.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  bool RunUntil(const std::function<bool()>& ready, double seconds = 20) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      if (ready()) return true;
-      d.Advance(0.05);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return ready();
-  }
-  // With NORVANE_PLAY_SHOTS set to a folder, screens along the way are saved there to look at.
-  void Shot(const std::string& name) {
-    const char* folder = std::getenv("NORVANE_PLAY_SHOTS");
-    if (folder == nullptr) return;
-    std::string error;
-    if (!engine::media::SaveFramePng(d.world().lastDrawList(), std::string(folder) + "/" + name + ".png",
-                                     error))
-      ADD_FAILURE() << error;
-  }
+  void TearDown() override { CloseClient(); }
 
   ServerProcess server;
-  engine::TestDriver d;
-
- private:
-  std::filesystem::path dir_;
 };
 
 TEST_P(PracticePlay, AnsweredSomeRightSomeWrongAndRecorded) {
   const Game& game = GetParam();
   const std::string name = game.name;
-  std::string error = "not yet";
-  StartPracticePlay(d.world(), name, game.difficulty, [&](std::string e) { error = e; });
-  ASSERT_TRUE(RunUntil([&] { return error.empty() && GameController::instance != nullptr; })) << error;
-  GameController* screen = GameController::instance;
-  ASSERT_TRUE(RunUntil([screen] { return screen->isQuestionsLoaded; }));
+  GameController* screen = OpenPractice(name, game.difficulty);
+  ASSERT_NE(screen, nullptr);
   d.Advance(1.2);
   Shot(name + "_training");
   ASSERT_TRUE(d.Tap("Canvas/objMinigameTraining/btnStart")) << d.lastError();
@@ -252,11 +203,7 @@ TEST_P(PracticePlay, AnsweredSomeRightSomeWrongAndRecorded) {
     EXPECT_EQ(Zekora::Controllers::PlaySettings::correctAnswerNumber, right) << name << " question " << q;
     EXPECT_EQ(Zekora::Controllers::PlaySettings::mistakeAnswerNumber, wrong) << name << " question " << q;
   }
-  ASSERT_TRUE(RunUntil([screen] {
-    return screen->objLoading != nullptr && !screen->objLoading->activeSelf() &&
-           screen->finishCanvas->activeSelf();
-  })) << name
-      << ": the result was not recorded";
+  ASSERT_TRUE(Recorded(screen)) << name << ": the result was not recorded";
   d.Advance(2.5);
   Shot(name + "_result");
   EXPECT_EQ(screen->ResultText("correct_number"), std::to_string(right));

@@ -4,7 +4,6 @@
 #include <httplib.h>
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -22,13 +21,12 @@
 #include "client/shell/home/Pages.h"
 #include "client/social/avatar/AvatarController.h"
 #include "engine/core/node.h"
-#include "engine/platform/audio.h"
 #include "engine/platform/platform.h"
-#include "engine/render/sdl/media_install.h"
 #include "engine/testing/driver.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "tests/client/shell/ShellTestSupport.h"
+#include "tests/client/support/PlayFixture.h"
 
 namespace home_test {
 namespace {
@@ -37,7 +35,7 @@ using namespace Zekora::Controllers;
 using engine::Node;
 using Project::Common::Controllers::DataManager;
 
-class HomeFlow : public ::testing::Test {
+class HomeFlow : public play_test::PlayFixture<> {
  protected:
   static void SetUpTestSuite() { server = new play_test::ServerProcess(); }
   static void TearDownTestSuite() {
@@ -47,20 +45,9 @@ class HomeFlow : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(server->ready()) << "norvane-server did not start";
-    dir_ = std::filesystem::temp_directory_path() /
-           ("norvane-home-client-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    std::filesystem::create_directories(dir_);
-    DataManager::SetDataFolder(dir_.string());
-    DataManager::gameData = Zekora::Models::GameData{};
-    MessageController::ClearQueue();
-    Zekora::Web::WebService::BASE_URL = server->url();
-    Zekora::Web::WebService::baseUrlFixed = true;
-    engine::media::Install();
-    engine::SetAudioDevice(std::make_shared<engine::SilentAudioDevice>());
-    RegisterShellComponents();
+    OpenClient("home-client", server->url(), play_test::Media::Always);
     RegisterGameCardController();
     RegisterHomeComponents();
-    Zekora::Web::WebService::EnsurePumped(d.world());
     GameAnalytics::service = &analytics;
     Zekora::Store::SetFormSender([this](engine::Node*, Zekora::Store::FormRequest r,
                                         std::function<void(Zekora::Store::FormReply)> done) {
@@ -82,28 +69,11 @@ class HomeFlow : public ::testing::Test {
     HomeController::initializingStatus.value = "notStarted";
     GameAnalytics::service = nullptr;
     Zekora::Store::SetFormSender(nullptr);
-    MessageController::ClearQueue();
-    DataManager::gameData.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    CloseClient();
   }
 
-  // Runs frames until `ready` holds; the server answers in real time.
-  bool RunUntil(const std::function<bool()>& ready, double seconds = 20) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      if (ready()) return true;
-      d.Advance(0.05);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return ready();
-  }
   // Every request of the screen has been answered and handled.
-  bool Settled() {
-    if (!RunUntil([] { return Zekora::Web::WebService::Http().InFlightCount() == 0; })) return false;
-    d.Advance(0.2);
-    return Zekora::Web::WebService::Http().InFlightCount() == 0;
-  }
+  bool Settled() { return PlayFixture::Settled(0.2); }
 
   // A new guest on the server; with `welcomeSeen` the welcome tutorial is already behind them.
   std::string NewGuest(bool welcomeSeen) {
@@ -128,11 +98,6 @@ class HomeFlow : public ::testing::Test {
     ASSERT_TRUE(RunUntil([] { return HomeController::initializingStatus.Value() == "initialized"; }));
     ASSERT_TRUE(Settled());
   }
-  static void Collect(Node* n, const std::string& name, std::vector<Node*>& out) {
-    if (n->destroyed() || !n->activeInHierarchy()) return;
-    if (n->name() == name) out.push_back(n);
-    for (size_t i = 0; i < n->childCount(); ++i) Collect(n->Child(i), name, out);
-  }
   // The simple dialogs on screen, by title.
   std::vector<std::string> DialogTitles() {
     std::vector<Node*> found;
@@ -144,24 +109,14 @@ class HomeFlow : public ::testing::Test {
     return titles;
   }
   // With NORVANE_HOME_SHOTS=<folder>, the screen as it is now goes to <folder>/<name>.png.
-  void Shot(const std::string& name) {
-    const char* folder = std::getenv("NORVANE_HOME_SHOTS");
-    if (folder == nullptr || *folder == '\0') return;
-    d.Frame();
-    EXPECT_TRUE(d.Screenshot(std::string(folder) + "/" + name + ".png")) << d.lastError();
-  }
+  void Shot(const std::string& name) { ScreenshotInto("NORVANE_HOME_SHOTS", name); }
   HomeController* Home() { return d.Find("Canvas")->GetComponent<HomeController>(); }
   MenuScrollController* Strip() { return FindInScene<MenuScrollController>(d.Find("Canvas")); }
 
   static inline play_test::ServerProcess* server = nullptr;
-  engine::TestDriver d;
   shell_test::RecordingAnalytics analytics;
   std::vector<std::string> scenes;
   std::vector<std::string> flagsMarked;  // tutorial keys marked as seen on the server
-
- private:
-  std::filesystem::path dir_;
-  static inline int counter_ = 0;
 };
 
 TEST_F(HomeFlow, RefusedTokenClearsTheStoreAndGoesBackToWelcome) {

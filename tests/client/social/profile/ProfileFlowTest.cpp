@@ -3,18 +3,13 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <chrono>
-#include <filesystem>
-#include <functional>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "ProfileServer.h"
 #include "client/core/helpers/AlphaNumericInputValidator.h"
 #include "client/core/store/DataManager.h"
 #include "client/core/web/WebService.h"
 #include "client/shell/HomeController.h"
-#include "client/shell/MessageController.h"
 #include "client/shell/SmallControllers.h"
 #include "client/shell/home/HomeComponents.h"
 #include "client/shell/home/Pages.h"
@@ -23,14 +18,13 @@
 #include "client/social/profile/ProfileController.h"
 #include "engine/core/log.h"
 #include "engine/core/node.h"
-#include "engine/platform/audio.h"
 #include "engine/platform/platform.h"
-#include "engine/render/sdl/media_install.h"
 #include "engine/testing/driver.h"
 #include "engine/ui/button.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/text.h"
 #include "tests/client/shell/ShellTestSupport.h"
+#include "tests/client/support/PlayFixture.h"
 
 namespace profile_test {
 namespace {
@@ -58,7 +52,7 @@ struct Player {
   std::string token, username, invitationCode;
 };
 
-class ProfileFlow : public ::testing::Test {
+class ProfileFlow : public play_test::PlayFixture<> {
  protected:
   static void SetUpTestSuite() { server = new ProfileServer(ServerConfig()); }
   static void TearDownTestSuite() {
@@ -68,19 +62,8 @@ class ProfileFlow : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(server->ready()) << "norvane-server did not start";
-    dir_ = std::filesystem::temp_directory_path() /
-           ("norvane-profile-client-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    std::filesystem::create_directories(dir_);
-    DataManager::SetDataFolder(dir_.string());
-    DataManager::gameData = Zekora::Models::GameData{};
-    MessageController::ClearQueue();
-    Zekora::Web::WebService::BASE_URL = server->url();
-    Zekora::Web::WebService::baseUrlFixed = true;
-    engine::media::Install();
-    engine::SetAudioDevice(std::make_shared<engine::SilentAudioDevice>());
-    RegisterShellComponents();
+    OpenClient("profile-client", server->url(), play_test::Media::Always);
     RegisterProfileComponents();
-    Zekora::Web::WebService::EnsurePumped(d.world());
     GameAnalytics::service = &analytics;
     sentBefore_ = server->SentCount();
     ProfileController::loadScene = [this](engine::World&, const std::string& s) { scenes.push_back(s); };
@@ -88,10 +71,7 @@ class ProfileFlow : public ::testing::Test {
   void TearDown() override {
     ProfileController::loadScene = nullptr;
     GameAnalytics::service = nullptr;
-    MessageController::ClearQueue();
-    DataManager::gameData.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    CloseClient();
   }
 
   // Straight to the server, as another device or the test's own set-up would.
@@ -174,26 +154,8 @@ class ProfileFlow : public ::testing::Test {
     ASSERT_TRUE(d.Type(N(name), text)) << name << ": " << d.lastError();
   }
 
-  bool RunUntil(const std::function<bool()>& ready, double seconds = 20) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      if (ready()) return true;
-      d.Advance(0.05);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return ready();
-  }
-  bool Settled() {
-    if (!RunUntil([] { return Zekora::Web::WebService::Http().InFlightCount() == 0; })) return false;
-    d.Advance(0.4);
-    return Zekora::Web::WebService::Http().InFlightCount() == 0;
-  }
+  bool Settled() { return PlayFixture::Settled(0.4); }
 
-  static void Collect(Node* n, const std::string& name, std::vector<Node*>& out) {
-    if (n->destroyed() || !n->activeInHierarchy()) return;
-    if (n->name() == name) out.push_back(n);
-    for (size_t i = 0; i < n->childCount(); ++i) Collect(n->Child(i), name, out);
-  }
   std::vector<Node*> Alerts() {
     std::vector<Node*> found;
     Collect(&d.world().screen(), "simple_dialog", found);
@@ -213,12 +175,7 @@ class ProfileFlow : public ::testing::Test {
     d.Advance(0.6);
   }
   // With NORVANE_PROFILE_SHOTS=<folder>, the screen as it is now goes to <folder>/<name>.png.
-  void Shot(const std::string& name) {
-    const char* folder = std::getenv("NORVANE_PROFILE_SHOTS");
-    if (folder == nullptr || *folder == '\0') return;
-    d.Frame();
-    EXPECT_TRUE(d.Screenshot(std::string(folder) + "/" + name + ".png")) << d.lastError();
-  }
+  void Shot(const std::string& name) { ScreenshotInto("NORVANE_PROFILE_SHOTS", name); }
   // What the client sent in this test (the relay serves the whole suite).
   std::vector<SentForm> Sent(const std::string& path) { return server->Sent(path, sentBefore_); }
   size_t SentTo(const std::string& path) { return Sent(path).size(); }
@@ -230,14 +187,11 @@ class ProfileFlow : public ::testing::Test {
   }
 
   static inline ProfileServer* server = nullptr;
-  engine::TestDriver d;
   shell_test::RecordingAnalytics analytics;
   std::vector<std::string> scenes;
 
  private:
-  std::filesystem::path dir_;
   size_t sentBefore_ = 0;
-  static inline int counter_ = 0;
 };
 
 constexpr const char* kChange = "/user_management/change_username_pass/";
