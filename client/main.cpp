@@ -12,6 +12,7 @@
 #include "client/shell/SmallControllers.h"
 #include "client/shell/Startup.h"
 #include "client/shell/home/HomeComponents.h"
+#include "client/social/SocialComponents.h"
 #include "engine/app/app.h"
 #include "engine/app/demo.h"
 #include "engine/core/registry.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     Zekora::Controllers::RegisterGameCardController();
     Zekora::Controllers::RegisterGameScreenComponents();
     Zekora::Controllers::RegisterHomeComponents();
+    Zekora::Controllers::RegisterSocialComponents();
     // Toasts show above every scene.
     a.world().Instantiate("Common/Toasts");
 #ifdef NORVANE_INSTALL_MEDIA
