@@ -1,11 +1,13 @@
 #include "client/social/SocialComponents.h"
 
+#include "client/social/ranking/RankingController.h"
 #include "client/social/store/ShopController.h"
 
 namespace Zekora::Controllers {
 
 void RegisterSocialComponents() {
   RegisterStoreComponents();
+  RegisterRankingComponents();
 }
 
 }  // namespace Zekora::Controllers
