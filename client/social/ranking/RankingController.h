@@ -3,6 +3,7 @@
 // three, a list of the best players and, below a separator, the players around this one; the
 // week's count-down, its prize table and the winners of past weeks. Every board received is
 // kept, so the page still draws when the server cannot be reached.
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
