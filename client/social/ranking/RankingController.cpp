@@ -207,6 +207,7 @@ void RankingController::Bind(engine::Binder& b) {
   b("historyContainer", historyContainer);
   b("weeklyParts", weeklyParts);
   b("list", list);
+  if (Ui::HasPart(node(), "emptyBoard")) b("emptyBoard", emptyBoard);
   if (Ui::HasPart(node(), "objLoading")) b("objLoading", objLoading);
   if (Ui::HasPart(node(), "container")) b("container", container);
 }
@@ -249,6 +250,12 @@ void RankingController::OpenProfile(int userId, const char* from) {
 
 void RankingController::SetRankingType(std::string type) {
   rankingType = std::move(type);
+  // The chosen tab stands out.
+  const bool weekly = rankingType == kWeekly;
+  for (engine::Button* tab : {rankingBtnWeekly, rankingBtnBests})
+    if (tab != nullptr)
+      if (auto* img = tab->node()->GetComponent<engine::Image>())
+        img->SetSprite((tab == rankingBtnWeekly) == weekly ? "UI/button_yellow" : "UI/button_violet");
 }
 
 void RankingController::ShowAllTime() {
@@ -312,6 +319,7 @@ void RankingController::initializeRanking(const Models::RankingModel& model) {
 }
 
 void RankingController::RenderRankingList(const std::vector<Models::UserModel>& ranks, int) {
+  if (emptyBoard != nullptr) emptyBoard->SetActive(ranks.empty());
   for (size_t i = 0; i < 3; ++i) {
     Node* slot = winners[i];
     if (slot == nullptr) continue;

@@ -62,6 +62,7 @@ class RankingScroller : public engine::RecyclingListDelegate {
   static constexpr const char* kHeaderRow = "Social/Ranking/HeaderRow";
   std::vector<std::unique_ptr<UsersData>> rows;
   engine::RecyclingList* list = nullptr;
+  engine::Node* emptyBoard = nullptr;  // said when nobody is on the board's top yet
   OnUserClick onUserClick;
 
   // Builds the rows of a board and finds this player among them.
@@ -100,6 +101,7 @@ class RankingController : public engine::Behaviour {
   engine::Node* historyContainer = nullptr;
   engine::Node* weeklyParts = nullptr;  // shown with the weekly board only
   engine::RecyclingList* list = nullptr;
+  engine::Node* emptyBoard = nullptr;  // said when nobody is on the board's top yet
   RankingScroller scroller;
 
   void SetRankingType(std::string type);
