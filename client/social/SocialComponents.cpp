@@ -1,5 +1,6 @@
 #include "client/social/SocialComponents.h"
 
+#include "client/social/profile/PersonalPageController.h"
 #include "client/social/ranking/RankingController.h"
 #include "client/social/store/ShopController.h"
 
@@ -8,6 +9,7 @@ namespace Zekora::Controllers {
 void RegisterSocialComponents() {
   RegisterStoreComponents();
   RegisterRankingComponents();
+  RegisterProfileComponents();
 }
 
 }  // namespace Zekora::Controllers

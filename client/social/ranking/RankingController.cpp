@@ -98,7 +98,7 @@ void UserRankingCellView::SetData(const UserData& data, std::function<void(int)>
   Say(node()->FindChild("name"), me ? data.Name + kYou : data.Name);
   Say(node()->FindChild("score"), std::to_string(data.Iq));
   Say(node()->FindChild("rank"), std::to_string(data.Rank));
-  SetAvatar(node()->FindChild("avatar"), data.Avatar);
+  SetAvatar(node()->FindChild("avatarFigure"), data.Avatar);
 }
 
 void UserRankingCellView::OnUserClick() {
@@ -424,7 +424,7 @@ void RankingController::InitializeEventHistory(const std::vector<Models::EventHi
       const int id = u.userId;
       if (auto* b = place->GetComponent<engine::Button>())
         b->SetListener([this, id] { OpenProfile(id, "FromEventHistoryRanks"); });
-      SetAvatar(place->FindChild("avatar"), u.AvatarItems);
+      SetAvatar(place->FindChild("avatarFigure"), u.AvatarItems);
       Say(place->FindChild("name"), u.username);
       Say(place->FindChild("score"), ScoreText(u.score));
       ShowReward(place->FindChild("reward"), u.reward.value_or(Models::RewardModel{}));
