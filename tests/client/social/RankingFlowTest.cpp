@@ -160,6 +160,7 @@ TEST_F(RankingPage, TappingAPlayerOpensTheirPage) {
   rc->SetRankingType(RankingController::kAllTime);
   rc->initializeRanking(board);
   d.Advance(0.5);
+  Shot("ranking_podium");
   ASSERT_TRUE(d.Tap(rc->winners[1])) << d.lastError();
   std::vector<Node*> rows = Shown("userRow");
   ASSERT_EQ(rows.size(), 2u);
