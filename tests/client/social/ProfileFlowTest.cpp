@@ -24,7 +24,7 @@ TEST_F(ProfileFlow, OwnPageFromTheHomeAvatarCountsUpItsNumbers) {
   ASSERT_NO_FATAL_FAILURE(OpenHome(NewGuest(0)));
   // The home screen's avatar button leads here.
   Node* avatar = d.Find("Canvas")->FindDescendant("playerCard")->FindChild("avatar");
-  ASSERT_TRUE(avatar->GetComponent<engine::Button>()->Click());
+  ASSERT_TRUE(d.Tap(avatar)) << d.lastError();
   ASSERT_TRUE(Settled());
   d.Advance(0.5);
   PersonalPageController* page = Page();
