@@ -15,7 +15,6 @@
 #include "client/shell/SmallControllers.h"
 #include "client/shell/Startup.h"
 #include "client/shell/home/HomeComponents.h"
-#include "client/social/profile/ProfileController.h"
 #include "engine/app/app.h"
 #include "engine/app/demo.h"
 #include "engine/core/registry.h"
@@ -78,7 +77,6 @@ int main(int argc, char** argv) {
     Zekora::Controllers::RegisterGameCardController();
     Zekora::Controllers::RegisterGameScreenComponents();
     Zekora::Controllers::RegisterHomeComponents();
-    Zekora::Controllers::RegisterProfileComponents();
     // Rewarded videos and native ads come from our own local ad service; it lasts the whole run.
     Zekora::Controllers::ADController::Install(a.world(),
                                                std::make_unique<Zekora::Platform::LocalAdService>(a.world()));

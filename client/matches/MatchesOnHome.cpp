@@ -4,6 +4,7 @@
 #include "client/matches/GamesListController.h"
 #include "client/shell/HomeController.h"
 #include "client/shell/home/Navigation.h"
+#include "client/social/profile/PersonalPageController.h"
 #include "engine/core/node.h"
 #include "engine/core/registry.h"
 #include "engine/ui/button.h"
@@ -36,6 +37,12 @@ void InstallMatchesOnHome() {
     if (root == nullptr) return;
     if (GamesListController::current == nullptr) GamesListController::Open(root);
     CompetationController::Open(root, gameId);
+  };
+  // A player found by the search: a friendly match with them, made from the games list.
+  UsersSearchingController::createNewGame = [](bool extraGame, bool extraWithVideo, int rivalUserId) {
+    if (GamesListController::current == nullptr) GamesListController::Open(HomeRoot());
+    if (GamesListController::current != nullptr)
+      GamesListController::current->CreateNewGame(extraGame, extraWithVideo, rivalUserId);
   };
   HomeController::reloadMatches = [] {
     if (GamesListController::current != nullptr) GamesListController::current->GetUserGames();

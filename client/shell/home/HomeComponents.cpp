@@ -5,7 +5,7 @@
 #include "client/shell/home/Navigation.h"
 #include "client/shell/home/Pages.h"
 #include "client/shell/home/TabViewScroll.h"
-#include "client/social/profile/ProfileController.h"
+#include "client/social/SocialComponents.h"
 #include "engine/core/registry.h"
 
 namespace Zekora::Controllers {
@@ -23,7 +23,8 @@ void RegisterHomeComponents() {
   r.Register<IL_TabView::TabViewScroll>("TabViewScroll");
   r.Register<IL_TabView::IL_testing>("IL_testing");
   RegisterAvatarComponents();
-  RegisterProfileComponents();  // the profile page
+  // The home screen's pages for rankings, the store and personal pages.
+  RegisterSocialComponents();
   RegisterExerciseListComponents();
   InstallMatchesOnHome();  // the games list and the match screen
 }

@@ -279,7 +279,7 @@ TEST_F(HomeFlow, StartUpFillsTheStoreAndThePlayerCard) {
   ASSERT_TRUE(d.Tap(sound)) << d.lastError();
   EXPECT_TRUE(DataManager::gameData->localData.isMusicOn);
   // The figure's pictures came from the server.
-  auto* avatar = FindInScene<AvatarController>(d.Find("Canvas"));
+  auto* avatar = d.Find("Canvas/scrollMenu/pages/page_home")->GetComponentInChildren<AvatarController>();
   ASSERT_NE(avatar, nullptr);
   EXPECT_FALSE(avatar->placeholder->activeSelf());
   EXPECT_FALSE(avatar->brain->file.empty());
