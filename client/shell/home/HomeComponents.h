@@ -1,6 +1,7 @@
 #pragma once
 // Registers every component type of the home screen by name: the home controller, the page
-// strip and its pages, the back key, the tab view, the avatar figure, the exercise list and the match screens.
+// strip and its pages, the back key, the tab view, the avatar figure, the exercise list and the match
+// screens.
 namespace Zekora::Controllers {
 
 void RegisterHomeComponents();
