@@ -52,3 +52,11 @@ function(norvane_gtest)
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}"
                        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 endfunction()
+
+# Debian's cpp-httplib is a compiled library built with feature macros (OpenSSL, zlib, brotli)
+# that change the layout of its types: every target that includes <httplib.h> links this
+# target, which carries those macros, never the bare library name.
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+  pkg_check_modules(NORVANE_HTTPLIB QUIET IMPORTED_TARGET GLOBAL cpp-httplib)
+endif()
