@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace norvane::test {
@@ -69,12 +70,22 @@ PgCluster::PgCluster() : dir_(std::make_unique<TempDir>()) {
     if (!getpwnam("postgres")) throw std::runtime_error("no postgres user to own the test cluster");
     run("chown postgres " + dir_->path());
   }
-  port_ = free_port();
   run(as_owner(std::string(pg_bin) + "/initdb -D " + data + " -U norvane -A trust --no-sync -E UTF8 >" +
                dir_->path() + "/initdb.log 2>&1"));
-  run(as_owner(std::string(pg_bin) + "/pg_ctl -D " + data + " -l " + dir_->path() + "/pg.log -w -o \"-p " +
-               std::to_string(port_) + " -k " + dir_->path() +
-               " -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200\" start >/dev/null"));
+  // Many test processes start their clusters at once: a free port can be taken by another before
+  // this one binds it, so a failed start tries again on a new port.
+  std::string start;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    port_ = free_port();
+    start = as_owner(std::string(pg_bin) + "/pg_ctl -D " + data + " -l " + dir_->path() +
+                     "/pg.log -w -o \"-p " + std::to_string(port_) + " -k " + dir_->path() +
+                     " -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200\" start >/dev/null");
+    if (std::system(start.c_str()) == 0) return;
+  }
+  std::ifstream log(dir_->path() + "/pg.log");
+  std::stringstream text;
+  text << log.rdbuf();
+  throw std::runtime_error("command failed: " + start + "\n" + text.str());
 }
 
 PgCluster::~PgCluster() {
