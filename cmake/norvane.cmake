@@ -12,11 +12,20 @@ if(NORVANE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${NORVANE_CCACHE})
 endif()
 
-# Links with mold when the machine has it (much faster than ld.bfd on our test programs).
-option(NORVANE_FAST_LINKER "Link with mold when it is installed" ON)
+# Links with mold when the machine has it (much faster than ld.bfd on our test programs). Under
+# the sanitizers lld links instead: a 300 MB sanitizer test program linked by mold (Debian 12's)
+# fails to load with "cannot apply additional memory protection after relocation".
+option(NORVANE_FAST_LINKER "Link with mold (lld under the sanitizers) when it is installed" ON)
 find_program(NORVANE_MOLD mold)
-if(NORVANE_FAST_LINKER AND NORVANE_MOLD AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  add_link_options(-fuse-ld=mold)
+find_program(NORVANE_LLD ld.lld)
+if(NORVANE_FAST_LINKER AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+    if(NORVANE_LLD)
+      add_link_options(-fuse-ld=lld)
+    endif()
+  elseif(NORVANE_MOLD)
+    add_link_options(-fuse-ld=mold)
+  endif()
 endif()
 
 function(norvane_warnings target)
